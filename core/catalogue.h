@@ -1,0 +1,75 @@
+// Catalogue rows and the init steps generated from them. Every group is one
+// constexpr table of ItemRows in the order of its chain; ItemStep turns row I
+// into the init step that builds that item and returns the step for row I+1.
+#pragma once
+
+#include <stddef.h>
+#include <stdint.h>
+
+#include "core/item.h"
+#include "core/item_args.h"
+#include "core/slots.h"
+#include "uefi/uefi.h"
+
+struct ItemClass {
+  uint32_t Size;
+  BoardItem* (*Construct)(void* place, const ItemDescriptor& descriptor, const ItemArgs& args);
+};
+
+template <class T>
+BoardItem* ConstructItem(void* place, const ItemDescriptor& descriptor, const ItemArgs& args) {
+  if constexpr (requires { T(descriptor, args); })
+    return new (ArenaPlacement{}, place) T(descriptor, args);
+  else
+    return new (ArenaPlacement{}, place) T(descriptor);
+}
+
+template <class T>
+inline constexpr ItemClass ClassOf{sizeof(T), &ConstructItem<T>};
+
+// One catalogue item: its descriptor fields in descriptor order, its class
+// and the class's arguments.
+struct ItemRow {
+  ItemId Id;
+  const char* Name = nullptr;
+  const ItemClass* Class = nullptr;
+  uint32_t Flags = 0;
+  uint32_t Default = 0;
+  int32_t Base = 0;
+  uint32_t Step = 0;
+  uint32_t Count = 0;
+  const char* const* Options = nullptr;
+  uint32_t Min = 0;
+  uint32_t Max = 0;
+  ItemArgs Args = {};
+};
+
+// An init step builds one item and returns the next step; Run is null after
+// the last item of a chain.
+struct InitStep {
+  InitStep (*Run)();
+};
+
+// Fills the descriptor, takes the object's bytes from ItemArena, constructs
+// the object and stores it (or null when it did not fit) in its slot.
+void BuildItem(const ItemRow& row, SlotIndex slot);
+
+template <const auto& Rows, SlotIndex Base, size_t I = 0>
+InitStep ItemStep() {
+  constexpr size_t count = sizeof(Rows) / sizeof(Rows[0]);
+  BuildItem(Rows[I], static_cast<SlotIndex>(Base + I));
+  if constexpr (I + 1 < count)
+    return {&ItemStep<Rows, Base, I + 1>};
+  else
+    return {nullptr};
+}
+
+// Where a group's rows live, for code that walks the whole catalogue.
+struct ItemGroup {
+  const ItemRow* Rows;
+  uint16_t Count;
+  SlotIndex Base;
+};
+
+template <const auto& Rows, SlotIndex Base>
+inline constexpr ItemGroup GroupOf{Rows, static_cast<uint16_t>(sizeof(Rows) / sizeof(Rows[0])), Base};

@@ -1,0 +1,27 @@
+// The initialisation chains, one per item group, and the order they run in.
+#pragma once
+
+#include "core/catalogue.h"
+
+// Head steps; each group's catalogue supplies its own.
+InitStep InitGeneralItems();
+InitStep InitOverclockingItems();
+InitStep InitFanControlItems();
+InitStep InitTuneProfileItems();
+InitStep InitHardwareMonitorItems();
+InitStep InitOzuOverclockingItems();
+InitStep InitBootItems();
+InitStep InitPerformanceItems();
+InitStep InitVrmItems();
+InitStep InitDeviceItems();
+InitStep InitGamingLedItems();
+InitStep InitGroup15Items();
+
+void RunInitChains();
+
+// Every group built so far, in chain order.
+extern const ItemGroup* const kItemGroups[];
+extern const uint32_t kItemGroupCount;
+
+// Each group's rows, supplied by its catalogue.
+extern const ItemGroup kGeneralGroup;

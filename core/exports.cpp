@@ -1,0 +1,16 @@
+// The module's named exports main, mainA and mainW. Nothing calls them and
+// they touch nothing; mainA and mainW are one routine.
+#if defined(_WIN32)
+#define MODULE_EXPORT __declspec(dllexport)
+#else
+#define MODULE_EXPORT __attribute__((visibility("default")))
+#endif
+
+// Given its symbol name by label: as a C++ name, main would be the program's.
+extern "C" MODULE_EXPORT int ModuleMain() __asm__("main");
+extern "C" MODULE_EXPORT void mainA();
+extern "C" MODULE_EXPORT void mainW() __attribute__((alias("mainA")));
+
+int ModuleMain() { return 0; }
+
+void mainA() {}

@@ -1,0 +1,3 @@
+#include "core/slots.h"
+
+constinit BoardItem* gItemSlots[ItemSlotCount] = {};

@@ -1,0 +1,35 @@
+// The item slots: one object pointer per catalogue item, written once by the
+// item's init step. Each group owns a run of consecutive slots in chain order,
+// so the slot of a group's n-th item is its group's base plus n.
+#pragma once
+
+#include <stdint.h>
+
+class BoardItem;
+
+using SlotIndex = uint16_t;
+
+enum SlotBase : SlotIndex {
+  GeneralSlots = 0,           // 8 items
+  OverclockingSlots = 8,      // 33
+  FanControlSlots = 41,       // 39
+  TuneProfileSlots = 80,      // 3
+  HardwareMonitorSlots = 83,  // 27
+  OzuOverclockingSlots = 110, // 3
+  BootSlots = 113,            // 4
+  PerformanceSlots = 117,     // 35
+  VrmSlots = 152,             // 16
+  DeviceSlots = 168,          // 5
+  GamingLedSlots = 173,       // 2
+  Group15Slots = 175,         // 1
+  ItemSlotCount = 176,
+};
+
+extern BoardItem* gItemSlots[ItemSlotCount];
+
+inline BoardItem* ItemSlot(SlotIndex index) { return gItemSlots[index]; }
+
+// Slots that code outside an item's own group reaches.
+inline constexpr SlotIndex SlotTuningChangeMarker = GeneralSlots + 6;
+inline constexpr SlotIndex SlotIsExtFanCardExist = HardwareMonitorSlots + 1;
+inline constexpr SlotIndex SlotSetTurboProfile = PerformanceSlots + 4;

@@ -1,0 +1,19 @@
+#include "host/host_exports.h"
+
+#include "core/arena.h"
+#include "core/chains.h"
+
+extern "C" __attribute__((visibility("default"))) const HostExports* TorvaneHostExports() {
+  static HostSlot slots[ItemSlotCount];
+  static HostExports exports;
+  uint32_t n = 0;
+  for (uint32_t g = 0; g < kItemGroupCount; ++g) {
+    const ItemGroup& group = *kItemGroups[g];
+    for (uint16_t i = 0; i < group.Count && n < ItemSlotCount; ++i) {
+      const SlotIndex index = static_cast<SlotIndex>(group.Base + i);
+      slots[n++] = {group.Rows[i].Id, index, &gItemSlots[index]};
+    }
+  }
+  exports = {slots, n, &gArenaUsed, ArenaCapacity, ItemArena};
+  return &exports;
+}

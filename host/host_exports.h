@@ -1,0 +1,24 @@
+// What the host build of the driver image exports for tests and tools only:
+// a read-only view of the item slots with their ItemIds, and the arena
+// counter. Driver code never uses it to find an item.
+#pragma once
+
+#include <stdint.h>
+
+class BoardItem;
+
+struct HostSlot {
+  uint32_t Id;
+  uint16_t Index;
+  BoardItem* const* Slot;
+};
+
+struct HostExports {
+  const HostSlot* Slots;  // every catalogue row built so far, in chain order
+  uint32_t SlotCount;
+  uint64_t* ArenaUsed;  // writable, so a test can start the chains on a nearly full arena
+  uint64_t ArenaCapacity;
+  const uint8_t* ArenaBase;
+};
+
+extern "C" const HostExports* TorvaneHostExports();

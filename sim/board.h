@@ -1,0 +1,59 @@
+// A simulated board: the trace, the port bus, physical memory, the processor,
+// CMOS and the firmware, wired together and handed to a loaded driver as its
+// platform. Devices of later subsystems plug into the bus and memory map.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "platform/sim_platform.h"
+#include "sim/bus.h"
+#include "sim/cmos.h"
+#include "sim/firmware.h"
+#include "sim/memory.h"
+#include "sim/processor.h"
+#include "sim/trace.h"
+
+namespace sim {
+
+class Board {
+ public:
+  // A bare machine: RAM below 1 MiB (no ACPI tables in it), CMOS on its
+  // ports, a processor with signature 0, an empty variable store.
+  Board();
+  Board(const Board&) = delete;
+  Board& operator=(const Board&) = delete;
+
+  sim::Trace& Trace() { return trace_; }
+  PortBus& Ports() { return ports_; }
+  PhysicalMemory& Memory() { return memory_; }
+  sim::Processor& Cpu() { return cpu_; }
+  sim::Cmos& Cmos() { return cmos_; }
+  sim::Firmware& Firmware() { return firmware_; }
+  VariableStore& Variables() { return firmware_.Variables(); }
+
+  // The callbacks a loaded driver's platform layer forwards to.
+  const SimPlatformOps* PlatformOps() const { return &ops_; }
+
+  // Keeps a device alive as long as the board.
+  template <class Device>
+  Device& Own(std::unique_ptr<Device> device) {
+    Device& ref = *device;
+    owned_.push_back(std::unique_ptr<void, void (*)(void*)>(device.release(), [](void* p) {
+      delete static_cast<Device*>(p);
+    }));
+    return ref;
+  }
+
+ private:
+  sim::Trace trace_;
+  PortBus ports_{trace_};
+  PhysicalMemory memory_{trace_};
+  sim::Processor cpu_{trace_};
+  sim::Cmos cmos_;
+  sim::Firmware firmware_{trace_};
+  SimPlatformOps ops_{};
+  std::vector<std::unique_ptr<void, void (*)(void*)>> owned_;
+};
+
+}  // namespace sim
