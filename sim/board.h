@@ -3,7 +3,10 @@
 // platform. Devices of later subsystems plug into the bus and memory map.
 #pragma once
 
+#include <map>
 #include <memory>
+#include <stdexcept>
+#include <typeindex>
 #include <vector>
 
 #include "platform/sim_platform.h"
@@ -35,14 +38,25 @@ class Board {
   // The callbacks a loaded driver's platform layer forwards to.
   const SimPlatformOps* PlatformOps() const { return &ops_; }
 
-  // Keeps a device alive as long as the board.
-  template <class Device>
-  Device& Own(std::unique_ptr<Device> device) {
-    Device& ref = *device;
+  // Keeps a device alive as long as the board; Device<T>() finds it again.
+  template <class T>
+  T& Own(std::unique_ptr<T> device) {
+    T& ref = *device;
+    byType_[std::type_index(typeid(T))] = &ref;
     owned_.push_back(std::unique_ptr<void, void (*)(void*)>(device.release(), [](void* p) {
-      delete static_cast<Device*>(p);
+      delete static_cast<T*>(p);
     }));
     return ref;
+  }
+  template <class T>
+  T* FindDevice() const {
+    auto it = byType_.find(std::type_index(typeid(T)));
+    return it == byType_.end() ? nullptr : static_cast<T*>(it->second);
+  }
+  template <class T>
+  T& Device() const {
+    if (T* d = FindDevice<T>()) return *d;
+    throw std::logic_error("board has no such device");
   }
 
  private:
@@ -54,6 +68,7 @@ class Board {
   sim::Firmware firmware_{trace_};
   SimPlatformOps ops_{};
   std::vector<std::unique_ptr<void, void (*)(void*)>> owned_;
+  std::map<std::type_index, void*> byType_;
 };
 
 }  // namespace sim

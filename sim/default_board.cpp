@@ -1,5 +1,7 @@
 #include "sim/default_board.h"
 
+#include "sim/ec.h"
+
 namespace sim {
 
 const EFI_GUID kSetupVariableGuid = {0xec87d643, 0xeba4, 0x4bb5, {0xa1, 0xe5, 0x3f, 0x3e, 0x36, 0xb2, 0x0d, 0xa9}};
@@ -27,6 +29,8 @@ void ConfigureDefaultBoard(Board& board) {
   auto setup = board.Variables().Find(u"Setup", kSetupVariableGuid)->Data;
   setup[0x4F4] = 1;
   board.Variables().Seed(u"Setup", kSetupVariableGuid, kSetupAttributes, setup);
+
+  EmbeddedController::Install(board);
 
   board.Cpu().SetSignature(0x000906E9);
   board.Cpu().SetBrand("Intel(R) Core(TM) i7-7700K CPU @ 4.20GHz");

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,9 @@ struct Access {
 };
 
 std::string Describe(const Access& access);
+
+// For test frameworks' failure messages.
+inline void PrintTo(const Access& access, std::ostream* os) { *os << Describe(access); }
 
 class Trace {
  public:

@@ -1,0 +1,80 @@
+// The board's embedded controller behind ports 0x62/0x66: three 256-byte RAM
+// pages (address 0xFF selects the page from any page), the ACPI command/data
+// handshake with IBF, the controller's busy bit 2 and OBF, the commands 0x80
+// (read), 0x81 (write) and 0xB0 (with two data bytes), a log of completed
+// transactions, and fault modes for boards whose controller misbehaves.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "sim/bus.h"
+
+namespace sim {
+
+class Board;
+
+class EmbeddedController : public PortDevice {
+ public:
+  enum class Mode {
+    Normal,      // takes each byte before the next status read, answers at once
+    Absent,      // nothing on the ports: every read floats to 0xFF
+    StuckBusy,   // IBF never clears
+    NeverReady,  // takes bytes, but a read never sets OBF
+    Slow,        // IBF clears, and OBF sets, only after `polls` status reads
+  };
+
+  struct Transaction {
+    uint8_t Command;
+    uint8_t Page;     // page selected when the transaction ran
+    uint8_t Address;  // read and write
+    uint8_t Value;    // byte read or written
+    std::vector<uint8_t> Data;  // the data bytes of other commands
+    bool operator==(const Transaction&) const = default;
+  };
+
+  // Creates a controller owned by the board and puts it on its ports.
+  static EmbeddedController& Install(Board& board);
+
+  void SetMode(Mode mode, uint32_t polls = 0) {
+    mode_ = mode;
+    slowPolls_ = polls;
+  }
+  Mode GetMode() const { return mode_; }
+
+  uint8_t Page() const { return page_; }
+  uint8_t Ram(uint8_t page, uint8_t address) const;
+  void SetRam(uint8_t page, uint8_t address, uint8_t value);
+  const std::array<std::array<uint8_t, 256>, 3>& Pages() const { return ram_; }
+
+  const std::vector<Transaction>& Log() const { return log_; }
+  void ClearLog() { log_.clear(); }
+
+  uint32_t PortRead(uint16_t port, uint8_t width) override;
+  void PortWrite(uint16_t port, uint8_t width, uint32_t value) override;
+
+ private:
+  enum class Phase { Idle, Address, Data, CommandData };
+  uint8_t Status();
+  void Accept(bool isCommand, uint8_t byte);
+  uint8_t ReadRam(uint8_t address) const;
+  void WriteRam(uint8_t address, uint8_t value);
+
+  Mode mode_ = Mode::Normal;
+  uint32_t slowPolls_ = 0;
+  std::array<std::array<uint8_t, 256>, 3> ram_{};
+  uint8_t page_ = 0;
+  bool ibf_ = false;
+  bool obf_ = false;
+  uint32_t pollsUntilTaken_ = 0;
+  uint32_t pollsUntilOutput_ = 0;
+  bool outputPending_ = false;
+  uint8_t output_ = 0;
+  Phase phase_ = Phase::Idle;
+  Transaction current_{};
+  size_t dataExpected_ = 0;
+  std::vector<Transaction> log_;
+};
+
+}  // namespace sim
