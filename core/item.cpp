@@ -61,6 +61,13 @@ void FixedValueItem::Get(ItemRequest& request) {
   request.Status = StatusOk;
 }
 
+void NoOpItem::Get(ItemRequest& request) { NoOpGetSet(request); }
+void NoOpItem::Set(ItemRequest& request) { NoOpGetSet(request); }
+void FeatureMarkerItem::Get(ItemRequest& request) { AcceptGetSet(request); }
+void StatusOnlyItem::Get(ItemRequest& request) { AcceptGetSet(request); }
+void StatusOnlyItem::Set(ItemRequest& request) { AcceptGetSet(request); }
+void ByteValueItem::Get(ItemRequest& request) { GetByteValue(ByteValue, request); }
+
 void ByteValueItem::Set(ItemRequest& request) {
   ByteValue = static_cast<uint8_t>(request.Value);
   request.Status = StatusOk;

@@ -107,30 +107,32 @@ class FixedValueItem : public BoardItem {
   uint32_t FixedValue;
 };
 
+// Every class defines its operations out of line, so its table of virtual
+// operations lives in the driver alone (the driver is built without RTTI).
 class NoOpItem : public BoardItem {
  public:
   using BoardItem::BoardItem;
-  void Get(ItemRequest& request) override { NoOpGetSet(request); }
-  void Set(ItemRequest& request) override { NoOpGetSet(request); }
+  void Get(ItemRequest& request) override;  // NoOpGetSet
+  void Set(ItemRequest& request) override;  // NoOpGetSet
 };
 
 class FeatureMarkerItem : public BoardItem {
  public:
   using BoardItem::BoardItem;
-  void Get(ItemRequest& request) override { AcceptGetSet(request); }
+  void Get(ItemRequest& request) override;  // AcceptGetSet
 };
 
 class StatusOnlyItem : public BoardItem {
  public:
   using BoardItem::BoardItem;
-  void Get(ItemRequest& request) override { AcceptGetSet(request); }
-  void Set(ItemRequest& request) override { AcceptGetSet(request); }
+  void Get(ItemRequest& request) override;  // AcceptGetSet
+  void Set(ItemRequest& request) override;  // AcceptGetSet
 };
 
 class ByteValueItem : public BoardItem {
  public:
   using BoardItem::BoardItem;
-  void Get(ItemRequest& request) override { GetByteValue(ByteValue, request); }
+  void Get(ItemRequest& request) override;  // GetByteValue
   void Set(ItemRequest& request) override;  // SetByteValue
 
   uint8_t ByteValue = 0;

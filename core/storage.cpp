@@ -93,6 +93,8 @@ bool VariableItem::WriteStore(uint32_t value) {
   return patchable && !EFI_ERROR(status);
 }
 
+void RatioVariableItem::Set(ItemRequest& request) { SetReportOk(*this, request); }
+
 bool CmosItem::ReadStore(uint32_t& value) {
   value = (CmosRead(Index) >> Shift) & Mask;
   return true;

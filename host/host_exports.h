@@ -11,6 +11,7 @@ struct HostSlot {
   uint32_t Id;
   uint16_t Index;
   BoardItem* const* Slot;
+  uint32_t ObjectSize;  // bytes the item's object takes in the arena
 };
 
 struct HostExports {

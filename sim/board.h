@@ -6,7 +6,6 @@
 #include <map>
 #include <memory>
 #include <stdexcept>
-#include <typeindex>
 #include <vector>
 
 #include "platform/sim_platform.h"
@@ -42,7 +41,7 @@ class Board {
   template <class T>
   T& Own(std::unique_ptr<T> device) {
     T& ref = *device;
-    byType_[std::type_index(typeid(T))] = &ref;
+    byType_[Tag<T>()] = &ref;
     owned_.push_back(std::unique_ptr<void, void (*)(void*)>(device.release(), [](void* p) {
       delete static_cast<T*>(p);
     }));
@@ -50,7 +49,7 @@ class Board {
   }
   template <class T>
   T* FindDevice() const {
-    auto it = byType_.find(std::type_index(typeid(T)));
+    auto it = byType_.find(Tag<T>());
     return it == byType_.end() ? nullptr : static_cast<T*>(it->second);
   }
   template <class T>
@@ -68,7 +67,14 @@ class Board {
   sim::Firmware firmware_{trace_};
   SimPlatformOps ops_{};
   std::vector<std::unique_ptr<void, void (*)(void*)>> owned_;
-  std::map<std::type_index, void*> byType_;
+  // One address per device type, so lookups need no RTTI (tests that derive
+  // from driver classes are built without it, as the driver is).
+  template <class T>
+  static const void* Tag() {
+    static const char tag = 0;
+    return &tag;
+  }
+  std::map<const void*, void*> byType_;
 };
 
 }  // namespace sim
