@@ -33,3 +33,18 @@ inline BoardItem* ItemSlot(SlotIndex index) { return gItemSlots[index]; }
 inline constexpr SlotIndex SlotTuningChangeMarker = GeneralSlots + 6;
 inline constexpr SlotIndex SlotIsExtFanCardExist = HardwareMonitorSlots + 1;
 inline constexpr SlotIndex SlotSetTurboProfile = PerformanceSlots + 4;
+
+// The turbo profile's targets, at their positions in their groups' chains
+// (the header is position 0). Each group's catalogue static_asserts its own
+// against its rows.
+inline constexpr SlotIndex SlotItem03FF0050 = OverclockingSlots + 23;
+inline constexpr SlotIndex SlotItem03FF0056 = OverclockingSlots + 28;
+inline constexpr SlotIndex SlotItem03FF0057 = OverclockingSlots + 29;
+inline constexpr SlotIndex SlotOzuOverclocking = OzuOverclockingSlots + 1;  // 0x09080000
+inline constexpr SlotIndex SlotCustomizedRatio = OzuOverclockingSlots + 2;  // 0x09060001
+inline constexpr SlotIndex SlotItem0B24FF19 = PerformanceSlots + 9;
+inline constexpr SlotIndex SlotItem0B24FF03 = PerformanceSlots + 10;
+inline constexpr SlotIndex SlotItem0B24FF04 = PerformanceSlots + 11;
+inline constexpr SlotIndex SlotItem0B24FF05 = PerformanceSlots + 12;
+inline constexpr SlotIndex SlotItem0B24FF06 = PerformanceSlots + 13;
+inline constexpr SlotIndex SlotItem0B24FF11 = PerformanceSlots + 14;
