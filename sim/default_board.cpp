@@ -30,11 +30,11 @@ struct Reading {
   uint8_t Value;
 };
 
-// An idle desktop: CPU at 45 °C, board at 35 °C, fans at 1000-2000 RPM and
+// An idle desktop: CPU at 45 C, board at 35 C, fans at 1000-2000 RPM and
 // every rail at its nominal voltage (8 mV steps behind each rail's divider).
 constexpr Reading kWindowReadings[] = {
-    {0x71, 0x2D},                // CPU 45 °C
-    {0x10, 0x23},                // board 35 °C
+    {0x71, 0x2D},                // CPU 45 C
+    {0x10, 0x23},                // board 35 C
     {0x3C, 0x05}, {0x3D, 0xDC},  // CPU fan 1500 RPM
     {0x3A, 0x04}, {0x3B, 0x4C},  // chassis fan 1: 1100 RPM
     {0x3E, 0x04}, {0x3F, 0x1A},  // chassis fan 2: 1050 RPM
@@ -52,9 +52,9 @@ constexpr Reading kWindowReadings[] = {
 
 // Embedded-controller page 0.
 constexpr Reading kEcReadings[] = {
-    {0x3A, 0x32},                // chipset 50 °C
-    {0x3D, 0x21},                // T_Sensor probe 33 °C
-    {0x60, 0x1C}, {0x61, 0x1D}, {0x62, 0x1F},  // extension card probes 28-31 °C
+    {0x3A, 0x32},                // chipset 50 C
+    {0x3D, 0x21},                // T_Sensor probe 33 C
+    {0x60, 0x1C}, {0x61, 0x1D}, {0x62, 0x1F},  // extension card probes 28-31 C
     {0xBC, 0x05}, {0xBD, 0x14},  // CPU_OPT fan 1300 RPM
     {0x57, 0x03}, {0x58, 0x84},  // the extension card's fans, 900 RPM
     {0x92, 0x01}, {0x93, 0x40},  // standby rail 1000 mV (count 320 of 3.128 mV)

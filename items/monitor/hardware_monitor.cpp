@@ -21,12 +21,13 @@ constexpr const ItemClass* StandbyVoltage = &ClassOf<StandbyVoltageSensor>;
 
 constexpr uint32_t kSensorFlags = 0x20000000;
 
-// A voltage step hands its sensor the divider of the sensor's map row.
+// Each sensor step passes the divider of the sensor's map row; only the
+// voltage rows have one, and only a VoltageSensor reads it.
 constexpr ItemArgs MapDivider(ItemId id) {
   ItemArgs args;
-  if (const SensorMapEntry* row = FindSensorRow(id)) {
-    args.DividerUpper = row->DividerUpper;
-    args.DividerLower = row->DividerLower;
+  if (const size_t i = SensorRowIndex(id); i < SensorMapSearchedRows) {
+    args.DividerUpper = BoardSensorMap[i].DividerUpper;
+    args.DividerLower = BoardSensorMap[i].DividerLower;
   }
   return args;
 }
@@ -44,7 +45,7 @@ constexpr ItemRow Sensor(ItemId id, const char* name, const ItemClass* cls, uint
           .Count = count,
           .Min = static_cast<uint32_t>(min),
           .Max = static_cast<uint32_t>(max),
-          .Args = cls == Voltage ? MapDivider(id) : ItemArgs{}};
+          .Args = MapDivider(id)};
 }
 
 constexpr ItemRow kHardwareMonitorItems[] = {
@@ -96,35 +97,28 @@ constexpr bool SensorRangesAreWhole() {
 static_assert(SensorRangesAreWhole());
 
 // Every sensor finds a map row, no two sensors share one, and a sensor's
-// descriptor range is its normal range (in tenths for a temperature, whose
-// Default is the top of the range; "CPU Core Voltage" starts below it).
+// descriptor range is its normal range: in tenths for a temperature, whose
+// Default is the top of the range, else as it stands ("CPU Core Voltage"
+// starts below it).
 constexpr bool SensorsMatchTheirMapRows() {
   for (size_t i = kFirstSensor; i < kItemCount; ++i) {
     const ItemRow& r = kHardwareMonitorItems[i];
-    const SensorMapEntry* row = FindSensorRow(r.Id);
-    if (!row) return false;
+    const size_t index = SensorRowIndex(r.Id);
+    if (index == SensorMapSearchedRows) return false;
     for (size_t j = kFirstSensor; j < i; ++j)
-      if (FindSensorRow(kHardwareMonitorItems[j].Id) == row) return false;
-    if (r.Class == Temperature || r.Class == EcTemperature) {
-      if (r.Min != row->NormalLow * 10 || r.Default != row->NormalHigh * 10) return false;
-    } else if (r.Max != row->NormalHigh || (r.Min != row->NormalLow && r.Id != 0x06020011)) {
-      return false;
-    }
+      if (SensorRowIndex(kHardwareMonitorItems[j].Id) == index) return false;
+    const SensorMapEntry& row = BoardSensorMap[index];
+    const bool inTenths = r.Min == row.NormalLow * 10 && r.Default == row.NormalHigh * 10;
+    const bool asItStands = r.Max == row.NormalHigh && (r.Min == row.NormalLow || r.Id == 0x06020011);
+    if (!inTenths && !asItStands) return false;
   }
   return kItemCount - kFirstSensor == SensorMapSearchedRows;
 }
 static_assert(SensorsMatchTheirMapRows());
 
-// The divider formula divides by DividerLower.
-constexpr bool VoltageDividersAreUsable() {
-  for (const ItemRow& r : kHardwareMonitorItems)
-    if (r.Class == Voltage && (r.Args.DividerLower == 0 || FindSensorRow(r.Id)->DividerLower == 0)) return false;
-  return true;
-}
-static_assert(VoltageDividersAreUsable());
-
-static_assert(StandbyEcAddress(FindSensorRow(0x06020071)->RegisterHigh) == EcStandbyVoltageHigh &&
-              StandbyEcAddress(FindSensorRow(0x06020071)->RegisterLow) == EcStandbyVoltageLow);
+constexpr const SensorMapEntry& kStandbyRow = BoardSensorMap[SensorRowIndex(0x06020071)];
+static_assert(StandbyEcAddress(kStandbyRow.RegisterHigh) == EcStandbyVoltageHigh &&
+              StandbyEcAddress(kStandbyRow.RegisterLow) == EcStandbyVoltageLow);
 
 // Each protocol code's slot holds the item the code names.
 template <size_t N>

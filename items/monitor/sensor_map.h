@@ -53,9 +53,15 @@ inline constexpr SensorMapEntry BoardSensorMap[26] = {
 // searches the sensor rows only.
 inline constexpr size_t SensorMapSearchedRows = 25;
 
+// Index of the first row that names the item, or SensorMapSearchedRows.
+constexpr size_t SensorRowIndex(ItemId id) {
+  size_t i = 0;
+  while (i < SensorMapSearchedRows && BoardSensorMap[i].Id != id) ++i;
+  return i;
+}
+
 // The first row that names the item, or null.
-constexpr const SensorMapEntry* FindSensorRow(ItemId id) {
-  for (size_t i = 0; i < SensorMapSearchedRows; ++i)
-    if (BoardSensorMap[i].Id == id) return &BoardSensorMap[i];
-  return nullptr;
+inline const SensorMapEntry* FindSensorRow(ItemId id) {
+  const size_t i = SensorRowIndex(id);
+  return i < SensorMapSearchedRows ? &BoardSensorMap[i] : nullptr;
 }

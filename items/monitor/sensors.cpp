@@ -16,12 +16,12 @@ namespace {
 // Counts below this are a stopped fan or noise.
 constexpr uint32_t kLowestFanCount = 0xA5;
 
-// The controller's byte for an absent probe, although as −40 °C it lies
+// The controller's byte for an absent probe, although as -40 C it lies
 // inside the range of real readings.
 constexpr uint8_t kEcNoProbe = 0xD8;
 constexpr int32_t kEcColdest = -50;  // whole degrees; colder bytes are absent
 
-constexpr uint32_t kStandbyCountMask = 0x3FF;           // a 10-bit count
+constexpr uint32_t kStandbyCountMask = 0x3FF;  // a 10-bit count
 constexpr uint32_t kStandbyMicrovoltsPerCount = 3128;
 
 // The monitor's input in millivolts per raw step.
@@ -173,8 +173,8 @@ VoltageSensor::VoltageSensor(const ItemDescriptor& descriptor, const ItemArgs& a
   }
 }
 
-// raw × 8 mV is the monitor's input; (U + L) / L scales it up to the rail,
-// less the reference term. Every divider of the catalogue has L ≥ 1000.
+// raw * 8 mV is the monitor's input; (U + L) / L scales it up to the rail,
+// less the reference term. Every divider of the catalogue has L >= 1000.
 void VoltageSensor::Get(ItemRequest& request) {
   uint32_t raw = HwmWindowRead(RegisterLow);
   // The graphics rail reads a raw 0 as two steps.

@@ -16,7 +16,7 @@ extern uint32_t gExtFanCardReady;
 inline constexpr ItemId CpuOptFanId = 0x06040023;           // "CPU_OPT", the one fan read from the controller itself
 inline constexpr ItemId CpuGraphicsVoltageId = 0x06020072;  // "CPU Graphics Voltage"
 
-// A temperature that has no reading: −300.0 °C.
+// A temperature that has no reading: -300.0 C.
 inline constexpr int32_t AbsentTemperature = -3000;
 
 // The map numbers the standby voltage's registers from controller address
