@@ -4,13 +4,19 @@
 #include "core/chains.h"
 
 namespace {
+// General, overclocking, fan control, tune profiles, hardware monitor, Ozu
+// overclocking, boot, performance and power saving, voltage regulator,
+// devices, gaming and LED, header only; each group's chain takes its place
+// here when the group is built.
 constexpr InitStep (*const kInitChains[])() = {
     InitGeneralItems,
+    InitHardwareMonitorItems,
 };
 }  // namespace
 
 const ItemGroup* const kItemGroups[] = {
     &kGeneralGroup,
+    &kHardwareMonitorGroup,
 };
 const uint32_t kItemGroupCount = sizeof(kItemGroups) / sizeof(kItemGroups[0]);
 

@@ -32,6 +32,7 @@ inline constexpr uint8_t EcPage2 = 2;
 // Temperatures, whole degrees Celsius.
 inline constexpr uint8_t EcChipsetTemperature = 0x3A;
 inline constexpr uint8_t EcTSensorTemperature = 0x3D;
+inline constexpr uint8_t EcAuxTemperature = 0x3E;         // takes the same set-up as the two above
 inline constexpr uint8_t EcTemperatureSetup = 0x40;       // gets EcTemperatureSetupBits
 inline constexpr uint8_t EcTemperatureSetupBits = 0x3C;
 inline constexpr uint8_t EcTemperatureSetupAll = 0x7C;    // the whole-byte form some callers write

@@ -1,6 +1,7 @@
 #include "sim/default_board.h"
 
 #include "sim/ec.h"
+#include "sim/hwm.h"
 
 namespace sim {
 
@@ -22,6 +23,56 @@ const SetupVariableInfo kSetupVariables[8] = {
     {"VARSTORE_VXTQ_SETTINGS_NAME", &kOcSettingsVariableGuid, 0x2400},
 };
 
+namespace {
+
+struct Reading {
+  uint8_t Register;
+  uint8_t Value;
+};
+
+// An idle desktop: CPU at 45 C, board at 35 C, fans at 1000-2000 RPM and
+// every rail at its nominal voltage (8 mV steps behind each rail's divider).
+constexpr Reading kWindowReadings[] = {
+    {0x71, 0x2D},                // CPU 45 C
+    {0x10, 0x23},                // board 35 C
+    {0x3C, 0x05}, {0x3D, 0xDC},  // CPU fan 1500 RPM
+    {0x3A, 0x04}, {0x3B, 0x4C},  // chassis fan 1: 1100 RPM
+    {0x3E, 0x04}, {0x3F, 0x1A},  // chassis fan 2: 1050 RPM
+    {0x42, 0x07}, {0x43, 0xD0},  // pump 2000 RPM
+    {0x00, 0x4B},                // VCore 1200 mV (16 mV steps)
+    {0x03, 0xCE},                // +3.3V 3296 mV (16 mV steps)
+    {0x01, 0x7D},                // +5V 5000 mV (40 mV steps)
+    {0x04, 0x7D},                // +12V 12000 mV (96 mV steps)
+    {0x0E, 0x7F},                // VCCIO 1016 mV (8 mV steps)
+    {0x0C, 0x7D},                // PCH core 1000 mV (8 mV steps)
+    {0x0B, 0x83},                // system agent 1048 mV (8 mV steps)
+    {0x0A, 0x4B},                // DRAM 1200 mV (16 mV steps)
+    {0x0D, 0x3C},                // graphics 960 mV (16 mV steps)
+};
+
+// Embedded-controller page 0.
+constexpr Reading kEcReadings[] = {
+    {0x3A, 0x32},                // chipset 50 C
+    {0x3D, 0x21},                // T_Sensor probe 33 C
+    {0x60, 0x1C}, {0x61, 0x1D}, {0x62, 0x1F},  // extension card probes 28-31 C
+    {0xBC, 0x05}, {0xBD, 0x14},  // CPU_OPT fan 1300 RPM
+    {0x57, 0x03}, {0x58, 0x84},  // the extension card's fans, 900 RPM
+    {0x92, 0x01}, {0x93, 0x40},  // standby rail 1000 mV (count 320 of 3.128 mV)
+};
+
+void SeedSensorReadings(Board& board) {
+  auto& window = HardwareMonitorWindow::Install(board);
+  for (const Reading& r : kWindowReadings) window.Set(r.Register, r.Value);
+  auto& ec = board.Device<EmbeddedController>();
+  for (const Reading& r : kEcReadings) ec.SetRam(0, r.Register, r.Value);
+  // The extension fan card is fitted.
+  auto card = board.Variables().Find(u"EXTFanCard", kSetupVariableGuid)->Data;
+  card[0] = 1;
+  board.Variables().Seed(u"EXTFanCard", kSetupVariableGuid, kSetupAttributes, card);
+}
+
+}  // namespace
+
 void ConfigureDefaultBoard(Board& board) {
   for (const SetupVariableInfo& v : kSetupVariables)
     board.Variables().Seed(Utf16(v.Name), *v.Guid, kSetupAttributes, std::vector<uint8_t>(v.Size, 0));
@@ -31,6 +82,7 @@ void ConfigureDefaultBoard(Board& board) {
   board.Variables().Seed(u"Setup", kSetupVariableGuid, kSetupAttributes, setup);
 
   EmbeddedController::Install(board);
+  SeedSensorReadings(board);
 
   board.Cpu().SetSignature(0x000906E9);
   board.Cpu().SetBrand("Intel(R) Core(TM) i7-7700K CPU @ 4.20GHz");

@@ -1,0 +1,172 @@
+// The catalogue built so far: chain order in the slots and the arena, the
+// hardware-monitor descriptors as GetDescriptor hands them out, and what
+// building costs.
+#include <cstring>
+
+#include "core/arena.h"
+#include "core/chains.h"
+#include "core/firmware.h"
+#include "core/slots.h"
+#include "items/monitor/sensors.h"
+#include "platform/sim_platform.h"
+#include "tests/monitor_fixture.h"
+
+namespace {
+
+using test::DriverTest;
+
+// Both groups in chain order: general, then the hardware monitor.
+const ItemId kChainOrder[] = {
+    0x000600A0, 0x00060001, 0x00060008, 0x00060009, 0x00070005, 0x00070007, 0x00070008, 0x0006000C,
+    0x060600A0, 0x06060050, 0x06030012, 0x06030014, 0x06030028, 0x06030030, 0x06030032, 0x06030034,
+    0x06030036, 0x06040013, 0x06040073, 0x06040083, 0x060400A3, 0x06040023, 0x060400E2, 0x060400E3,
+    0x060400E4, 0x06020011, 0x06020061, 0x06020062, 0x06020063, 0x0602006D, 0x06020070, 0x06020065,
+    0x0602006E, 0x06020072, 0x06020071,
+};
+
+// Objects lie in the arena back to back in the order their steps ran, and
+// the hardware-monitor chain ends with "CPU Standby Voltage".
+TEST_F(DriverTest, SlotsHoldTheirObjectsInChainOrder) {
+  ASSERT_EQ(Start(), EFI_SUCCESS);
+  const HostExports& e = images.front()->Exports();
+  ASSERT_EQ(e.SlotCount, std::size(kChainOrder));
+  const uint8_t* previous = nullptr;
+  for (uint32_t i = 0; i < e.SlotCount; ++i) {
+    EXPECT_EQ(e.Slots[i].Id, kChainOrder[i]) << i;
+    EXPECT_EQ(e.Slots[i].Index, i < 8 ? GeneralSlots + i : HardwareMonitorSlots + (i - 8)) << i;
+    BoardItem* item = *e.Slots[i].Slot;
+    ASSERT_NE(item, nullptr) << i;
+    ItemDescriptor d = {};
+    item->GetDescriptor(d);
+    EXPECT_EQ(d.Id, kChainOrder[i]) << i;
+    const auto* at = reinterpret_cast<const uint8_t*>(item);
+    if (previous) EXPECT_GT(at, previous) << i;
+    else EXPECT_EQ(at, e.ArenaBase);
+    previous = at;
+  }
+  EXPECT_EQ(previous + sizeof(StandbyVoltageSensor), e.ArenaBase + *e.ArenaUsed);
+}
+
+// No room for any object: every slot stays null and every code answers 0
+// without touching the hardware.
+TEST_F(DriverTest, SensorsLeftOutOfAFullArenaAnswerZero) {
+  sim::DriverImage& image = Load();
+  *image.Exports().ArenaUsed = image.Exports().ArenaCapacity;
+  ASSERT_EQ(image.Start(), EFI_SUCCESS);
+  auto* p = static_cast<BoardItemProtocol*>(board.Firmware().FindInterface(ProtocolGuid));
+  ASSERT_NE(p, nullptr);
+  const size_t mark = board.Trace().Mark();
+  for (const SensorCode& c : kTemperatureCodes) EXPECT_EQ(p->GetTemperature(c.Code), 0u);
+  for (const SensorCode& c : kVoltageCodes) EXPECT_EQ(p->GetVoltage(c.Code), 0u);
+  for (const SensorCode& c : kFanSpeedCodes) EXPECT_EQ(p->GetFanSpeed(c.Code), 0u);
+  EXPECT_TRUE(board.Trace().Since(mark).empty());
+}
+
+struct Described {
+  ItemId Id;
+  const char* Name;
+  uint32_t Flags, Default;
+  int32_t Base;
+  uint32_t Step, Count, Min, Max;
+};
+
+void PrintTo(const Described& d, std::ostream* os) { *os << std::hex << "item 0x" << d.Id; }
+
+class MonitorDescriptor : public DriverTest, public ::testing::WithParamInterface<Described> {};
+
+TEST_P(MonitorDescriptor, IsHandedOutWhole) {
+  ASSERT_EQ(Start(), EFI_SUCCESS);
+  const Described& want = GetParam();
+  ItemDescriptor d;
+  std::memset(&d, 0xA5, sizeof(d));
+  Item(want.Id)->GetDescriptor(d);
+  EXPECT_EQ(d.Id, want.Id);
+  if (want.Name) EXPECT_STREQ(d.Name, want.Name);
+  else EXPECT_EQ(d.Name, nullptr);
+  EXPECT_EQ(d.Flags, want.Flags);
+  EXPECT_EQ(d.Default, want.Default);
+  EXPECT_EQ(d.Base, want.Base);
+  EXPECT_EQ(d.Step, want.Step);
+  EXPECT_EQ(d.Count, want.Count);
+  EXPECT_EQ(d.Options, nullptr);
+  EXPECT_EQ(d.Min, want.Min);
+  EXPECT_EQ(d.Max, want.Max);
+}
+
+// One item of each kind of row; the catalogue's own checks hold the rest of
+// the sensors to the same rules.
+INSTANTIATE_TEST_SUITE_P(
+    Rows, MonitorDescriptor,
+    ::testing::Values(Described{0x060600A0, nullptr, 0x40000000, 3, 0, 0, 0, 0, 0},
+                      Described{0x06060050, "IsEXTFanCardExist", 0, 0, 0, 1, 2, 0, 0},
+                      Described{0x06030012, "CPU", 0x20000000, 750, 350, 1, 701, 350, 1050},
+                      Described{0x06030028, "PCH", 0x20000000, 1000, 350, 1, 951, 350, 1300},
+                      Described{0x060400E3, "Extension fan 2", 0x20000000, 0, 300, 1, 6901, 300, 7200},
+                      Described{0x06020011, "CPU Core Voltage", 0x20000000, 0, -150, 1, 1701, 0xFFFFFF6A, 1550},
+                      Described{0x06020065, "CPU System Agent Voltage", 0x20000000, 0, 850, 1, 251, 850, 1100},
+                      Described{0x06020071, "CPU Standby Voltage", 0x20000000, 0, 850, 1, 201, 850, 1050}));
+
+// The chains run straight from the driver library on a board, with the
+// firmware reachable so that any variable read would show in the trace.
+class ChainBuild : public ::testing::Test {
+ protected:
+  ChainBuild() {
+    sim::ConfigureDefaultBoard(board);
+    board.Firmware().MakeCurrent();
+    SimAttachPlatform(board.PlatformOps());
+    gST = board.Firmware().SystemTable();
+    gBS = gST->BootServices;
+    gRT = gST->RuntimeServices;
+    Reset();
+  }
+  ~ChainBuild() override {
+    Reset();
+    gST = nullptr;
+    gBS = nullptr;
+    gRT = nullptr;
+    SimAttachPlatform(nullptr);
+  }
+  // What a freshly loaded image holds.
+  static void Reset() {
+    gArenaUsed = 0;
+    for (BoardItem*& slot : gItemSlots) slot = nullptr;
+    gExtFanCardReady = 0;
+  }
+  static void Run(InitStep (*head)()) {
+    for (InitStep step = head(); step.Run;) step = step.Run();
+  }
+
+  sim::Board board;
+};
+
+TEST_F(ChainBuild, BuildingTouchesNoHardwareAndReadsNoVariable) {
+  const uint64_t gets = board.Variables().GetCalls();
+  Run(InitGeneralItems);
+  Run(InitHardwareMonitorItems);
+  EXPECT_TRUE(board.Trace().Entries().empty());
+  EXPECT_EQ(board.Variables().GetCalls(), gets);
+  for (SlotIndex i = 0; i < 8; ++i) EXPECT_NE(gItemSlots[GeneralSlots + i], nullptr) << i;
+  for (SlotIndex i = 0; i < 27; ++i) EXPECT_NE(gItemSlots[HardwareMonitorSlots + i], nullptr) << i;
+}
+
+// A presence item that was never built means no card: the extension items
+// leave the controller alone.
+TEST_F(ChainBuild, AnUnbuiltPresenceItemMeansNoCard) {
+  Run(InitHardwareMonitorItems);
+  gItemSlots[SlotIsExtFanCardExist] = nullptr;
+  const size_t mark = board.Trace().Mark();
+  for (SlotIndex step : {14, 15, 16}) {
+    ItemRequest r = {};
+    gItemSlots[HardwareMonitorSlots + step]->Get(r);
+    EXPECT_EQ(r.Status, StatusOk);
+    EXPECT_EQ(r.Value, 0u);
+  }
+  for (SlotIndex step : {6, 7, 8}) {
+    ItemRequest r = {};
+    gItemSlots[HardwareMonitorSlots + step]->Get(r);
+    EXPECT_EQ(static_cast<int32_t>(r.Value), -3000);
+  }
+  EXPECT_TRUE(board.Trace().Since(mark).empty());
+}
+
+}  // namespace
