@@ -46,6 +46,10 @@ void EmbeddedController::WriteRam(uint8_t address, uint8_t value) {
 
 uint8_t EmbeddedController::Status() {
   if (mode_ == Mode::StuckBusy) return kIbf | kBusy | (obf_ ? kObf : 0);
+  if (busyPolls_ > 0) {
+    --busyPolls_;
+    return kBusy | (ibf_ ? kIbf : 0) | (obf_ ? kObf : 0);
+  }
   if (ibf_) {
     if (pollsUntilTaken_ > 0) {
       --pollsUntilTaken_;
