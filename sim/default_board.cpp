@@ -1,6 +1,9 @@
 #include "sim/default_board.h"
 
+#include "sim/acpi.h"
 #include "sim/ec.h"
+#include "sim/hpet.h"
+#include "sim/superio.h"
 
 namespace sim {
 
@@ -31,6 +34,9 @@ void ConfigureDefaultBoard(Board& board) {
   board.Variables().Seed(u"Setup", kSetupVariableGuid, kSetupAttributes, setup);
 
   EmbeddedController::Install(board);
+  SuperIo::Install(board);
+  InstallAcpiTables(board);
+  Hpet::Install(board, AcpiLayout{}.HpetBase);
 
   board.Cpu().SetSignature(0x000906E9);
   board.Cpu().SetBrand("Intel(R) Core(TM) i7-7700K CPU @ 4.20GHz");
