@@ -42,7 +42,7 @@ class VariableItem : public StoredItem {
 class RatioVariableItem : public VariableItem {
  public:
   using VariableItem::VariableItem;
-  void Set(ItemRequest& request) override { SetReportOk(*this, request); }
+  void Set(ItemRequest& request) override;  // SetReportOk
 };
 
 class CmosItem : public StoredItem {

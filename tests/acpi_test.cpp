@@ -176,6 +176,8 @@ struct FallbackCase {
   uint32_t Found;
 };
 
+void PrintTo(const FallbackCase& c, std::ostream* os) { *os << c.Name; }
+
 class FadtFallbackTest : public AcpiTest, public ::testing::WithParamInterface<FallbackCase> {};
 
 TEST_P(FadtFallbackTest, FacpFallsBackToTheTableNamingTheDsdt) {

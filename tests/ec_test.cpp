@@ -168,6 +168,8 @@ struct BoundCase {
   bool Completed;  // the read returned the byte, the write reached RAM, the byte was taken
 };
 
+void PrintTo(const BoundCase& c, std::ostream* os) { *os << c.Name; }
+
 class EcBoundTest : public EcTest, public ::testing::WithParamInterface<BoundCase> {};
 
 TEST_P(EcBoundTest, EveryOperationEndsWithinTheBound) {

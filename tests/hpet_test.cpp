@@ -103,6 +103,8 @@ struct MissingCase {
   uint64_t TableBase;  // the address the HPET table gives
 };
 
+void PrintTo(const MissingCase& c, std::ostream* os) { *os << c.Name; }
+
 class HpetMissingTest : public HpetTest, public ::testing::WithParamInterface<MissingCase> {};
 
 TEST_P(HpetMissingTest, WithoutAnHpetEveryReadingIsZeroAndLooksAgain) {
