@@ -108,8 +108,14 @@ void EmbeddedController::Accept(bool isCommand, uint8_t byte) {
       if (current_.Command == kRead) {
         output_ = ReadRam(byte);
         current_.Value = output_;
-        outputPending_ = true;
-        pollsUntilOutput_ = mode_ == Mode::Slow ? slowPolls_ : 0;
+        if (mode_ == Mode::EarlyResult) {
+          ibf_ = false;
+          obf_ = true;
+          busyPolls_ = slowPolls_;
+        } else {
+          outputPending_ = true;
+          pollsUntilOutput_ = mode_ == Mode::Slow ? slowPolls_ : 0;
+        }
         log_.push_back(current_);
         phase_ = Phase::Idle;
       } else {

@@ -25,6 +25,8 @@ class EmbeddedController : public PortDevice {
     Slow,        // each byte shows IBF for `polls` status reads; a read's
                  // result then shows OBF `polls` reads after the one that
                  // showed its address taken
+    EarlyResult, // a read's result is in the output buffer (OBF) at once,
+                 // while bit 2 stays set for `polls` more status reads
   };
 
   struct Transaction {

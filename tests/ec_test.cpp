@@ -124,6 +124,20 @@ TEST_F(EcTest, BusyBitHoldsAWriteAndAStaleResultIsNotDrained) {
   EXPECT_EQ(ec.Ram(0, 0x20), 0x33);
 }
 
+// A result that is ready while bit 2 still says busy is read only once the
+// controller shows the address taken.
+TEST_F(EcTest, ReadWaitsForTheAddressToBeTakenBeforeLookingAtObf) {
+  ec.SetMode(Mode::EarlyResult, 3);
+  ec.SetRam(0, 0x92, 0x03);
+  const size_t mark = board.Trace().Mark();
+  EXPECT_EQ(EcRead(0x92), 0x03);
+  Expect expected;
+  expected.Status(0x00).Out(0x66, 0x80).Status(0x00);
+  expected.Status(0x00).Out(0x62, 0x92).Status(0x05, 3).Status(0x01);
+  expected.Status(0x01).In(0x62, 0x03);
+  EXPECT_EQ(Since(mark), expected.Trace);
+}
+
 TEST_F(EcTest, PageSelectReachesEveryPageFromAnyPage) {
   for (uint8_t page = 0; page < 3; ++page) ec.SetRam(page, 0x3D, static_cast<uint8_t>(0x10 + page));
   for (uint8_t page : {2, 1, 0, 2, 0}) {
