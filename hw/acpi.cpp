@@ -1,3 +1,5 @@
+// The RSDP search, cached once it succeeds, and the RSDT walks; every
+// structure is read through a mapping of its own.
 #include "hw/acpi.h"
 
 #include "hw/memory.h"

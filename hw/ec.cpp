@@ -1,3 +1,4 @@
+// The handshake, with one budget of status reads per operation.
 #include "hw/ec.h"
 
 #include "hw/port.h"

@@ -1,3 +1,4 @@
+// The HPET lookup, cached once it succeeds, and one clock reading.
 #include "hw/hpet.h"
 
 #include "hw/acpi.h"

@@ -1,3 +1,4 @@
+// Identity mapping of boot services, and the byte search over mapped memory.
 #include "hw/memory.h"
 
 PhysicalPointer MapPhysical(uint64_t address, uint32_t, MappingHandle* handle) {

@@ -1,3 +1,4 @@
+// The configuration-mode sequences, as the chip's two ports see them.
 #include "hw/superio.h"
 
 #include "hw/port.h"
