@@ -35,14 +35,14 @@ constexpr uint32_t ReadWidth(uint32_t size) { return size == 1 || size == 2 ? si
 // scope, on every path.
 class VariableBuffer {
  public:
-  VariableBuffer(const VariableItem& item) {
+  explicit VariableBuffer(const VariableItem& item) {
     if (EFI_ERROR(gBS->AllocatePool(EfiBootServicesData, VariableBufferSize, &data_))) {
       data_ = nullptr;
       return;
     }
     size_ = VariableBufferSize;
-    if (EFI_ERROR(gRT->GetVariable(item.VariableName, item.VendorGuid, nullptr, &size_, data_))) size_ = 0;
-    else loaded_ = true;
+    loaded_ = !EFI_ERROR(gRT->GetVariable(item.VariableName, item.VendorGuid, nullptr, &size_, data_));
+    if (!loaded_) size_ = 0;
   }
   ~VariableBuffer() {
     if (data_) gBS->FreePool(data_);

@@ -1,36 +1,50 @@
+// The handshake, with one budget of status reads per operation.
 #include "hw/ec.h"
 
 #include "hw/port.h"
 
 namespace {
 
-// Polls back to back, with no delay between reads.
-bool WaitForStatus(uint8_t mask, uint8_t wanted) {
-  for (uint32_t polls = 0; polls < EcPollLimit; ++polls)
-    if ((PortRead8(EcCommandPort) & mask) == wanted) return true;
-  return false;
-}
+// The status reads left to one EC operation. Polls read the status register
+// back to back, with no delay between reads.
+class EcPolls {
+ public:
+  bool WaitFor(uint8_t mask, uint8_t wanted) {
+    while (left_ > 0) {
+      --left_;
+      if ((PortRead8(EcCommandPort) & mask) == wanted) return true;
+    }
+    return false;
+  }
 
-bool WaitInputFree() { return WaitForStatus(EcStatusBusyMask, 0); }
+  // Bits 1 and 2 clear: the controller takes a byte, and has taken the last.
+  bool WaitInputFree() { return WaitFor(EcStatusBusyMask, 0); }
 
-bool WaitWrite(uint16_t port, uint8_t byte) {
-  if (!WaitInputFree()) return false;
-  PortWrite8(port, byte);
-  return WaitInputFree();
-}
+  bool Send(uint16_t port, uint8_t byte) {
+    if (!WaitInputFree()) return false;
+    PortWrite8(port, byte);
+    return WaitInputFree();
+  }
+
+ private:
+  uint32_t left_ = EcPollLimit;
+};
 
 }  // namespace
 
-bool EcWaitWriteCommand(uint8_t command) { return WaitWrite(EcCommandPort, command); }
+bool EcWaitWriteCommand(uint8_t command) { return EcPolls().Send(EcCommandPort, command); }
 
-bool EcWaitWriteData(uint8_t data) { return WaitWrite(EcDataPort, data); }
+bool EcWaitWriteData(uint8_t data) { return EcPolls().Send(EcDataPort, data); }
 
 uint8_t EcRead(uint8_t address) {
-  if (!EcWaitWriteCommand(EcCommandRead) || !EcWaitWriteData(address)) return 0xFF;
-  if (!WaitForStatus(EcStatusObf, EcStatusObf)) return 0xFF;
+  EcPolls polls;
+  if (!polls.Send(EcCommandPort, EcCommandRead) || !polls.Send(EcDataPort, address) ||
+      !polls.WaitFor(EcStatusObf, EcStatusObf))
+    return 0xFF;
   return PortRead8(EcDataPort);
 }
 
 void EcWrite(uint8_t address, uint8_t value) {
-  if (EcWaitWriteCommand(EcCommandWrite) && EcWaitWriteData(address)) EcWaitWriteData(value);
+  EcPolls polls;
+  if (polls.Send(EcCommandPort, EcCommandWrite) && polls.Send(EcDataPort, address)) polls.Send(EcDataPort, value);
 }

@@ -6,21 +6,24 @@
 
 #include "hw/ec_map.h"
 
-// Status reads a poll makes before it gives up. A port read costs about a
-// microsecond, so a poll that runs out has waited about 1 ms: far longer than
-// a working controller needs to take or return a byte, and short enough that
-// a board without an answering controller (status stuck at 0xFF) costs each
-// EC operation a few milliseconds instead of hanging the boot.
+// Status reads one EC operation may make in all, counted across every poll
+// of its handshake; a poll that finds them spent gives up. A port read costs
+// about a microsecond, so an operation waits at most about 1 ms: far longer
+// than a working controller needs for a whole transaction, and short enough
+// that a board whose controller never answers (status stuck at 0xFF, input
+// buffer never emptied, result never ready) costs each EC operation 1 ms
+// instead of hanging the boot.
 inline constexpr uint32_t EcPollLimit = 1000;
 
 // Hand one command or data byte to the controller: wait until it can take a
-// byte, write it, wait until it has taken it. Returns false when a wait ran
-// out; the byte is then not written (first wait) or not known to be taken.
+// byte, write it, wait until it has taken it. Returns false when the wait ran
+// out; the byte is then not written (first wait) or not known to be taken, and
+// the caller abandons its transaction.
 bool EcWaitWriteCommand(uint8_t command);
 bool EcWaitWriteData(uint8_t data);
 
 // One complete transaction each. A transaction whose wait runs out is
 // abandoned, writing no further byte of it; EcRead then returns 0xFF, what a
-// floating bus reads.
+// floating bus reads. Neither reads or changes the selected page.
 uint8_t EcRead(uint8_t address);
 void EcWrite(uint8_t address, uint8_t value);

@@ -1,6 +1,7 @@
 // The embedded controller's ports, status bits, commands and the RAM
 // addresses this driver uses. The controller's firmware gives the addresses
-// their meaning; page 0 unless the name says otherwise.
+// their meaning; page 0 except those listed under page 1 and page 2 at the
+// end.
 #pragma once
 
 #include <stdint.h>

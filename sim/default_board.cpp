@@ -1,7 +1,10 @@
 #include "sim/default_board.h"
 
+#include "sim/acpi.h"
 #include "sim/ec.h"
+#include "sim/hpet.h"
 #include "sim/hwm.h"
+#include "sim/superio.h"
 
 namespace sim {
 
@@ -83,6 +86,9 @@ void ConfigureDefaultBoard(Board& board) {
 
   EmbeddedController::Install(board);
   SeedSensorReadings(board);
+  SuperIo::Install(board);
+  InstallAcpiTables(board);
+  Hpet::Install(board, AcpiLayout{}.HpetBase);
 
   board.Cpu().SetSignature(0x000906E9);
   board.Cpu().SetBrand("Intel(R) Core(TM) i7-7700K CPU @ 4.20GHz");

@@ -46,6 +46,10 @@ void EmbeddedController::WriteRam(uint8_t address, uint8_t value) {
 
 uint8_t EmbeddedController::Status() {
   if (mode_ == Mode::StuckBusy) return kIbf | kBusy | (obf_ ? kObf : 0);
+  if (busyPolls_ > 0) {
+    --busyPolls_;
+    return kBusy | (ibf_ ? kIbf : 0) | (obf_ ? kObf : 0);
+  }
   if (ibf_) {
     if (pollsUntilTaken_ > 0) {
       --pollsUntilTaken_;
@@ -104,8 +108,14 @@ void EmbeddedController::Accept(bool isCommand, uint8_t byte) {
       if (current_.Command == kRead) {
         output_ = ReadRam(byte);
         current_.Value = output_;
-        outputPending_ = true;
-        pollsUntilOutput_ = mode_ == Mode::Slow ? slowPolls_ : 0;
+        if (mode_ == Mode::EarlyResult) {
+          ibf_ = false;
+          obf_ = true;
+          busyPolls_ = slowPolls_;
+        } else {
+          outputPending_ = true;
+          pollsUntilOutput_ = mode_ == Mode::Slow ? slowPolls_ : 0;
+        }
         log_.push_back(current_);
         phase_ = Phase::Idle;
       } else {

@@ -22,7 +22,11 @@ class EmbeddedController : public PortDevice {
     Absent,      // nothing on the ports: every read floats to 0xFF
     StuckBusy,   // IBF never clears
     NeverReady,  // takes bytes, but a read never sets OBF
-    Slow,        // IBF clears, and OBF sets, only after `polls` status reads
+    Slow,        // each byte shows IBF for `polls` status reads; a read's
+                 // result then shows OBF `polls` reads after the one that
+                 // showed its address taken
+    EarlyResult, // a read's result is in the output buffer (OBF) at once,
+                 // while bit 2 stays set for `polls` more status reads
   };
 
   struct Transaction {
@@ -42,6 +46,9 @@ class EmbeddedController : public PortDevice {
     slowPolls_ = polls;
   }
   Mode GetMode() const { return mode_; }
+  // Busy with work of its own for the next `polls` status reads: bit 2 set
+  // with IBF clear, OBF as it stands, nothing else moving meanwhile.
+  void SetBusyPolls(uint32_t polls) { busyPolls_ = polls; }
 
   uint8_t Page() const { return page_; }
   uint8_t Ram(uint8_t page, uint8_t address) const;
@@ -63,6 +70,7 @@ class EmbeddedController : public PortDevice {
 
   Mode mode_ = Mode::Normal;
   uint32_t slowPolls_ = 0;
+  uint32_t busyPolls_ = 0;
   std::array<std::array<uint8_t, 256>, 3> ram_{};
   uint8_t page_ = 0;
   bool ibf_ = false;

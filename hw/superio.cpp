@@ -1,0 +1,31 @@
+// The configuration-mode sequences, as the chip's two ports see them.
+#include "hw/superio.h"
+
+#include "hw/port.h"
+
+void SioEnterConfig() {
+  PortWrite8(SioIndexPort, SioEnterKey);
+  PortWrite8(SioIndexPort, SioEnterKey);
+}
+
+void SioExitConfig() { PortWrite8(SioIndexPort, SioExitKey); }
+
+void SioSelectDevice(uint8_t device) { SioWrite(SioLogicalDeviceSelect, device); }
+
+uint8_t SioRead(uint8_t reg) {
+  PortWrite8(SioIndexPort, reg);
+  return PortRead8(SioDataPort);
+}
+
+void SioWrite(uint8_t reg, uint8_t value) {
+  PortWrite8(SioIndexPort, reg);
+  PortWrite8(SioDataPort, value);
+}
+
+void SioSetBits(uint8_t device, uint8_t reg, uint8_t mask) {
+  SioConfigMode config;
+  SioSelectDevice(device);
+  // The register is named once for both its read and its write-back.
+  PortWrite8(SioIndexPort, reg);
+  PortWrite8(SioDataPort, static_cast<uint8_t>(PortRead8(SioDataPort) | mask));
+}
