@@ -11,7 +11,7 @@
 //   [cpu.msr]        register = value
 //   [hwm]            index = byte: the hardware-monitor window at port 0x0A00
 //   [ec]             mode = "normal" | "absent" | "stuck" | "slow", polls = N
-//                    (with "slow": status polls before each answer)
+//                    (only with "slow": how slow the controller answers)
 //   [ec.page0] [ec.page1] [ec.page2]   address = byte
 //   [cmos]           index = byte, 0x00-0xFF over both banks
 //   [superio]        configuration register = byte
