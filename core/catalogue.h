@@ -14,6 +14,7 @@
 struct ItemClass {
   uint32_t Size;
   BoardItem* (*Construct)(void* place, const ItemDescriptor& descriptor, const ItemArgs& args);
+  const char* Name;  // for host tools that list the catalogue; the driver has no RTTI
 };
 
 template <class T>
@@ -24,8 +25,54 @@ BoardItem* ConstructItem(void* place, const ItemDescriptor& descriptor, const It
     return new (ArenaPlacement{}, place) T(descriptor);
 }
 
+// A class's name without its namespaces, cut at compile time from the
+// compiler's signature of CutClassName: "... [with T = Name]" from g++,
+// "... [T = Name]" from clang++.
+template <size_t N>
+struct ClassNameText {
+  char Text[N];
+};
+
+struct ClassNameSpan {
+  size_t Begin;
+  size_t End;
+};
+
+constexpr ClassNameSpan FindClassName(const char* signature, size_t length) {
+  size_t begin = 0;
+  for (size_t i = 0; i + 4 <= length; ++i)
+    if (signature[i] == 'T' && signature[i + 1] == ' ' && signature[i + 2] == '=' && signature[i + 3] == ' ') {
+      begin = i + 4;
+      break;
+    }
+  size_t end = begin;
+  for (int depth = 0; end < length; ++end) {
+    const char c = signature[end];
+    if (c == '<' || c == '(' || c == '{')
+      ++depth;
+    else if (c == '>' || c == ')' || c == '}')
+      --depth;
+    else if (depth == 0 && (c == ']' || c == ';'))
+      break;
+    else if (depth == 0 && c == ':' && signature[end + 1] == ':')
+      begin = end + 2;
+  }
+  return {begin, end};
+}
+
 template <class T>
-inline constexpr ItemClass ClassOf{sizeof(T), &ConstructItem<T>};
+constexpr auto CutClassName() {
+  constexpr ClassNameSpan span = FindClassName(__PRETTY_FUNCTION__, sizeof(__PRETTY_FUNCTION__) - 1);
+  ClassNameText<span.End - span.Begin + 1> name{};
+  for (size_t i = 0; i < span.End - span.Begin; ++i) name.Text[i] = __PRETTY_FUNCTION__[span.Begin + i];
+  return name;
+}
+
+template <class T>
+inline constexpr auto ClassNameOf = CutClassName<T>();
+
+template <class T>
+inline constexpr ItemClass ClassOf{sizeof(T), &ConstructItem<T>, ClassNameOf<T>.Text};
 
 // One catalogue item: its descriptor fields in descriptor order, its class
 // and the class's arguments.

@@ -11,7 +11,8 @@ extern "C" __attribute__((visibility("default"))) const HostExports* TorvaneHost
     const ItemGroup& group = *kItemGroups[g];
     for (uint16_t i = 0; i < group.Count && n < ItemSlotCount; ++i) {
       const SlotIndex index = static_cast<SlotIndex>(group.Base + i);
-      slots[n++] = {group.Rows[i].Id, index, &gItemSlots[index], group.Rows[i].Class->Size};
+      slots[n++] = {group.Rows[i].Id, index, &gItemSlots[index], group.Rows[i].Class->Size,
+                    group.Rows[i].Class->Name};
     }
   }
   exports = {slots, n, &gArenaUsed, ArenaCapacity, ItemArena};

@@ -1,6 +1,6 @@
 // What the host build of the driver image exports for tests and tools only:
-// a read-only view of the item slots with their ItemIds, and the arena
-// counter. Driver code never uses it to find an item.
+// a read-only view of the item slots with their ItemIds and class names, and
+// the arena counter. Driver code never uses it to find an item.
 #pragma once
 
 #include <stdint.h>
@@ -11,7 +11,8 @@ struct HostSlot {
   uint32_t Id;
   uint16_t Index;
   BoardItem* const* Slot;
-  uint32_t ObjectSize;  // bytes the item's object takes in the arena
+  uint32_t ObjectSize;    // bytes the item's object takes in the arena
+  const char* ClassName;  // the row's class, as its source spells it
 };
 
 struct HostExports {

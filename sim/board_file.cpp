@@ -1,0 +1,409 @@
+// The board-file reader: one small applier per section, each checking its
+// keys and values and naming the line of anything it cannot use. Sections of
+// devices this simulator does not model yet are read whole and then refused
+// by a hook of their own, which the device plugs into when it exists.
+#include "sim/board_file.h"
+
+#include <toml++/toml.h>
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <vector>
+
+#include "sim/default_board.h"
+
+namespace sim {
+
+namespace {
+
+struct Reader {
+  Board& board;
+  const std::string& source;
+
+  [[noreturn]] void Fail(const toml::source_region& at, const std::string& what) const {
+    std::string where = source;
+    if (at.begin.line) where += ":" + std::to_string(at.begin.line);
+    throw BoardFileError(where + ": " + what);
+  }
+};
+
+std::string Hex(uint64_t value) {
+  std::ostringstream text;
+  text << "0x" << std::uppercase << std::hex << value;
+  return text.str();
+}
+
+std::optional<uint64_t> ParseNumber(std::string_view text) {
+  int base = 10;
+  if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+    text.remove_prefix(2);
+    base = 16;
+  }
+  uint64_t value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, base);
+  if (text.empty() || error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return value;
+}
+
+// A key that names a register, address, index or offset.
+uint64_t NumberKey(const Reader& r, const toml::key& key, uint64_t max, std::string_view what) {
+  const std::optional<uint64_t> value = ParseNumber(key.str());
+  if (!value)
+    r.Fail(key.source(), std::string(what) + " '" + std::string(key.str()) +
+                             "' is not a number (write it in hex, 0x3D, or in decimal)");
+  if (*value > max)
+    r.Fail(key.source(),
+           std::string(what) + " " + std::string(key.str()) + " is out of range (at most " + Hex(max) + ")");
+  return *value;
+}
+
+// An integer value, or a string holding one where TOML's signed 64 bits fall short.
+uint64_t NumberValue(const Reader& r, const toml::node& node, uint64_t max, const std::string& what) {
+  std::optional<uint64_t> value;
+  if (const auto* integer = node.as_integer()) {
+    if (integer->get() < 0) r.Fail(node.source(), what + " = " + std::to_string(integer->get()) + " is negative");
+    value = static_cast<uint64_t>(integer->get());
+  } else if (const auto* string = node.as_string()) {
+    value = ParseNumber(string->get());
+    if (!value) r.Fail(node.source(), what + " = \"" + string->get() + "\" is not a number");
+  } else {
+    r.Fail(node.source(), what + " must be a number");
+  }
+  if (*value > max) r.Fail(node.source(), what + " = " + Hex(*value) + " is out of range (at most " + Hex(max) + ")");
+  return *value;
+}
+
+const toml::table& TableOf(const Reader& r, const toml::node& node, const std::string& section) {
+  const toml::table* table = node.as_table();
+  if (!table) r.Fail(node.source(), section + " must be a table");
+  return *table;
+}
+
+[[noreturn]] void UnknownKey(const Reader& r, const toml::key& key, const std::string& section) {
+  r.Fail(key.source(), "unknown key '" + std::string(key.str()) + "' in " + section);
+}
+
+// number = byte, for a section that is nothing but registers.
+std::map<uint64_t, uint8_t> ByteTable(const Reader& r, const toml::node& node, const std::string& section,
+                                      std::string_view keyName, uint64_t maxKey) {
+  std::map<uint64_t, uint8_t> bytes;
+  for (auto&& [key, value] : TableOf(r, node, section)) {
+    const uint64_t at = NumberKey(r, key, maxKey, keyName);
+    bytes[at] = static_cast<uint8_t>(NumberValue(r, value, 0xFF, section + " " + Hex(at)));
+  }
+  return bytes;
+}
+
+// Devices this simulator does not model yet. Their sections are read whole,
+// so a mistake in one is still reported, and then refused here; a device
+// takes its description over in its hook.
+
+struct HwmWindowDescription {
+  std::map<uint64_t, uint8_t> Registers;
+};
+
+struct EcDescription {
+  std::optional<std::string> Mode;
+  std::optional<uint32_t> Polls;
+  std::map<uint64_t, uint8_t> Pages[3];
+};
+
+struct SuperIoDescription {
+  std::map<uint64_t, uint8_t> Configuration;
+  std::map<uint64_t, std::map<uint64_t, uint8_t>> LogicalDevices;
+  std::map<uint64_t, std::map<uint64_t, uint8_t>> HwmBanks;
+};
+
+[[noreturn]] void NotSupportedYet(const Reader& r, const toml::node& section, const std::string& name) {
+  r.Fail(section.source(), "section [" + name + "]: not supported by this simulator yet");
+}
+
+void ApplyHwmWindow(const Reader& r, const toml::node& section, const HwmWindowDescription&) {
+  NotSupportedYet(r, section, "hwm");
+}
+
+void ApplyEc(const Reader& r, const toml::node& section, const EcDescription&) { NotSupportedYet(r, section, "ec"); }
+
+void ApplySuperIo(const Reader& r, const toml::node& section, const SuperIoDescription&) {
+  NotSupportedYet(r, section, "superio");
+}
+
+// The section appliers.
+
+void ReadCpu(const Reader& r, const toml::node& node) {
+  for (auto&& [key, value] : TableOf(r, node, "[cpu]")) {
+    if (key == "signature") {
+      r.board.Cpu().SetSignature(static_cast<uint32_t>(NumberValue(r, value, 0xFFFFFFFF, "[cpu] signature")));
+    } else if (key == "brand") {
+      const auto* brand = value.as_string();
+      if (!brand) r.Fail(value.source(), "[cpu] brand must be a string");
+      if (brand->get().size() > 48)
+        r.Fail(value.source(), "[cpu] brand is " + std::to_string(brand->get().size()) +
+                                   " characters long (the brand string holds 48)");
+      r.board.Cpu().SetBrand(brand->get());
+    } else if (key == "msr") {
+      for (auto&& [msrKey, msrValue] : TableOf(r, value, "[cpu.msr]")) {
+        const uint64_t msr = NumberKey(r, msrKey, 0xFFFFFFFF, "MSR");
+        r.board.Cpu().SetMsr(static_cast<uint32_t>(msr), NumberValue(r, msrValue, UINT64_MAX, "[cpu.msr] " + Hex(msr)));
+      }
+    } else {
+      UnknownKey(r, key, "[cpu]");
+    }
+  }
+}
+
+void ReadHwm(const Reader& r, const toml::node& node) {
+  ApplyHwmWindow(r, node, {ByteTable(r, node, "[hwm]", "index", 0xFF)});
+}
+
+void ReadEc(const Reader& r, const toml::node& node) {
+  constexpr std::string_view kModes[] = {"normal", "absent", "stuck", "slow"};
+  constexpr std::string_view kPages[] = {"page0", "page1", "page2"};
+  EcDescription ec;
+  const toml::node* polls = nullptr;
+  for (auto&& [key, value] : TableOf(r, node, "[ec]")) {
+    if (key == "mode") {
+      const auto* mode = value.as_string();
+      if (!mode || std::find(std::begin(kModes), std::end(kModes), mode->get()) == std::end(kModes))
+        r.Fail(value.source(), "[ec] mode must be \"normal\", \"absent\", \"stuck\" or \"slow\"");
+      ec.Mode = mode->get();
+    } else if (key == "polls") {
+      polls = &value;
+      ec.Polls = static_cast<uint32_t>(NumberValue(r, value, 0xFFFFFFFF, "[ec] polls"));
+    } else if (auto page = std::find(std::begin(kPages), std::end(kPages), key.str()); page != std::end(kPages)) {
+      const std::string section = "[ec." + std::string(*page) + "]";
+      ec.Pages[page - std::begin(kPages)] = ByteTable(r, value, section, "address", 0xFF);
+    } else {
+      UnknownKey(r, key, "[ec]");
+    }
+  }
+  if (polls && ec.Mode != "slow") r.Fail(polls->source(), "[ec] polls needs mode = \"slow\"");
+  ApplyEc(r, node, ec);
+}
+
+void ReadCmos(const Reader& r, const toml::node& node) {
+  for (const auto& [index, byte] : ByteTable(r, node, "[cmos]", "index", 0xFF))
+    r.board.Cmos().SetByte(static_cast<uint8_t>(index), byte);
+}
+
+void ReadSuperIo(const Reader& r, const toml::node& node) {
+  SuperIoDescription chip;
+  for (auto&& [key, value] : TableOf(r, node, "[superio]")) {
+    if (key == "ldn") {
+      for (auto&& [ldn, registers] : TableOf(r, value, "[superio.ldn]")) {
+        const uint64_t device = NumberKey(r, ldn, 0xFF, "logical device");
+        chip.LogicalDevices[device] =
+            ByteTable(r, registers, "[superio.ldn." + std::string(ldn.str()) + "]", "register", 0xFF);
+      }
+    } else if (key == "hwm") {
+      for (auto&& [bank, registers] : TableOf(r, value, "[superio.hwm]")) {
+        const uint64_t number = NumberKey(r, bank, 0x0F, "bank");
+        chip.HwmBanks[number] =
+            ByteTable(r, registers, "[superio.hwm." + std::string(bank.str()) + "]", "register", 0xFF);
+      }
+    } else {
+      const uint64_t reg = NumberKey(r, key, 0xFF, "configuration register");
+      chip.Configuration[reg] = static_cast<uint8_t>(NumberValue(r, value, 0xFF, "[superio] " + Hex(reg)));
+    }
+  }
+  ApplySuperIo(r, node, chip);
+}
+
+std::vector<uint8_t> MemoryBytes(const Reader& r, const toml::node& value, const std::string& what) {
+  std::vector<uint8_t> bytes;
+  if (const auto* array = value.as_array()) {
+    for (const toml::node& byte : *array)
+      bytes.push_back(static_cast<uint8_t>(NumberValue(r, byte, 0xFF, what + " byte")));
+  } else if (value.is_string()) {
+    const std::string& text = value.as_string()->get();
+    bytes.assign(text.begin(), text.end());
+  } else {
+    const uint64_t number = NumberValue(r, value, UINT64_MAX, what);
+    const size_t width = number <= 0xFF ? 1 : number <= 0xFFFF ? 2 : number <= 0xFFFFFFFF ? 4 : 8;
+    for (size_t i = 0; i < width; ++i) bytes.push_back(static_cast<uint8_t>(number >> (8 * i)));
+  }
+  return bytes;
+}
+
+void ReadMemory(const Reader& r, const toml::node& node) {
+  for (auto&& [key, value] : TableOf(r, node, "[memory]")) {
+    const uint64_t address = NumberKey(r, key, UINT64_MAX, "address");
+    const std::vector<uint8_t> bytes = MemoryBytes(r, value, "[memory] " + Hex(address));
+    if (address + bytes.size() < address)
+      r.Fail(key.source(), "[memory] " + Hex(address) + " runs past the top of memory");
+    try {
+      r.board.Memory().Poke(address, bytes.data(), bytes.size());
+    } catch (const std::out_of_range&) {
+      r.Fail(key.source(), "[memory] " + Hex(address) + " is not RAM on this board");
+    }
+  }
+}
+
+std::optional<EFI_GUID> ParseGuid(const std::string& text) {
+  // 8-4-4-4-12 hex digits; the last two groups are Data4's bytes in order.
+  constexpr size_t kDashes[] = {8, 13, 18, 23};
+  if (text.size() != 36) return std::nullopt;
+  std::string digits;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const bool dash = std::find(std::begin(kDashes), std::end(kDashes), i) != std::end(kDashes);
+    if (dash != (text[i] == '-')) return std::nullopt;
+    if (!dash) {
+      if (!std::isxdigit(static_cast<unsigned char>(text[i]))) return std::nullopt;
+      digits += text[i];
+    }
+  }
+  auto field = [&](size_t at, size_t count) { return std::stoull(digits.substr(at, count), nullptr, 16); };
+  EFI_GUID guid{};
+  guid.Data1 = static_cast<uint32_t>(field(0, 8));
+  guid.Data2 = static_cast<uint16_t>(field(8, 4));
+  guid.Data3 = static_cast<uint16_t>(field(12, 4));
+  for (size_t i = 0; i < 8; ++i) guid.Data4[i] = static_cast<uint8_t>(field(16 + 2 * i, 2));
+  return guid;
+}
+
+// Large enough for any setup variable and for a test of one that will not
+// fit the driver's 64 KiB buffer; small enough to keep a typo from eating memory.
+constexpr uint64_t kMaxVariableSize = 0x100000;
+
+void ReadVariable(const Reader& r, const toml::key& nameKey, const toml::node& node) {
+  const std::string section = "[variables." + std::string(nameKey.str()) + "]";
+  const std::string name(nameKey.str());
+  for (char c : name)
+    if (static_cast<unsigned char>(c) >= 0x80 || c == 0)
+      r.Fail(nameKey.source(), section + ": variable names are ASCII here");
+  const std::u16string name16 = Utf16(name);
+
+  std::optional<EFI_GUID> guid;
+  std::optional<uint32_t> attributes;
+  std::optional<uint64_t> size;
+  const toml::node* sizeNode = nullptr;
+  const toml::table* bytes = nullptr;
+  bool absent = false;
+  const toml::table& table = TableOf(r, node, section);
+  for (auto&& [key, value] : table) {
+    if (key == "guid") {
+      const auto* text = value.as_string();
+      if (text) guid = ParseGuid(text->get());
+      if (!guid)
+        r.Fail(value.source(), section + " guid must be a string like \"ec87d643-eba4-4bb5-a1e5-3f3e36b20da9\"");
+    } else if (key == "attributes") {
+      attributes = static_cast<uint32_t>(NumberValue(r, value, 0xFFFFFFFF, section + " attributes"));
+    } else if (key == "size") {
+      sizeNode = &value;
+      size = NumberValue(r, value, kMaxVariableSize, section + " size");
+      if (*size == 0) r.Fail(value.source(), section + " size must not be 0 (a variable holds at least one byte)");
+    } else if (key == "bytes") {
+      bytes = &TableOf(r, value, section + " bytes");
+    } else if (key == "absent") {
+      const auto* flag = value.as_boolean();
+      if (!flag) r.Fail(value.source(), section + " absent must be true or false");
+      absent = flag->get();
+    } else {
+      UnknownKey(r, key, section);
+    }
+  }
+
+  // The board's variable of this name (and GUID, when the file gives one).
+  const VariableKey* existing = nullptr;
+  const Variable* existingData = nullptr;
+  for (const auto& [key, variable] : r.board.Variables().All()) {
+    if (key.Name != name16 || (guid && std::memcmp(&key.Guid, &*guid, sizeof(EFI_GUID)) != 0)) continue;
+    if (existing) r.Fail(table.source(), section + ": the board has several variables of this name; give the guid");
+    existing = &key;
+    existingData = &variable;
+  }
+
+  if (absent) {
+    if (attributes || size || bytes) r.Fail(table.source(), section + ": absent = true takes no other keys but guid");
+    if (!existing) r.Fail(table.source(), section + ": the board has no such variable to remove");
+    r.board.Variables().Remove(existing->Name, existing->Guid);
+    return;
+  }
+
+  if (!guid && !existing) r.Fail(table.source(), section + ": a variable the board does not have needs a guid");
+  std::map<uint64_t, uint8_t> data;
+  if (bytes)
+    for (auto&& [key, value] : *bytes) {
+      const uint64_t offset = NumberKey(r, key, kMaxVariableSize - 1, "offset");
+      data[offset] = static_cast<uint8_t>(NumberValue(r, value, 0xFF, section + " byte " + Hex(offset)));
+    }
+  if (!size) {
+    if (existingData)
+      size = existingData->Data.size();
+    else if (!data.empty())
+      size = data.rbegin()->first + 1;
+    else
+      r.Fail(table.source(), section + ": a new variable needs a size or bytes");
+  }
+  if (!data.empty() && data.rbegin()->first >= *size)
+    r.Fail(sizeNode ? sizeNode->source() : table.source(),
+           section + ": byte " + Hex(data.rbegin()->first) + " lies past the variable's size " + Hex(*size));
+
+  std::vector<uint8_t> content(*size, 0);
+  for (const auto& [offset, byte] : data) content[offset] = byte;
+  const EFI_GUID vendor = guid ? *guid : existing->Guid;
+  const uint32_t attrs = attributes ? *attributes : existingData ? existingData->Attributes : kSetupAttributes;
+  if (existing) r.board.Variables().Remove(existing->Name, existing->Guid);
+  r.board.Variables().Seed(name16, vendor, attrs, std::move(content));
+}
+
+void ReadVariables(const Reader& r, const toml::node& node) {
+  for (auto&& [name, variable] : TableOf(r, node, "[variables]")) ReadVariable(r, name, variable);
+}
+
+using SectionReader = void (*)(const Reader&, const toml::node&);
+
+struct Section {
+  std::string_view Name;
+  SectionReader Read;
+};
+
+constexpr Section kSections[] = {
+    {"cpu", ReadCpu},
+    {"hwm", ReadHwm},
+    {"ec", ReadEc},
+    {"cmos", ReadCmos},
+    {"superio", ReadSuperIo},
+    {"memory", ReadMemory},
+    {"variables", ReadVariables},
+};
+
+}  // namespace
+
+void ApplyBoardDescription(Board& board, std::string_view text, const std::string& source) {
+  toml::table document;
+  try {
+    document = toml::parse(text, source);
+  } catch (const toml::parse_error& e) {
+    throw BoardFileError(source + ":" + std::to_string(e.source().begin.line) + ":" +
+                         std::to_string(e.source().begin.column) + ": not valid TOML: " + std::string(e.description()));
+  }
+  const Reader reader{board, source};
+  for (auto&& [key, node] : document) {
+    const std::string_view name = key.str();
+    const auto section =
+        std::find_if(std::begin(kSections), std::end(kSections), [&](const Section& s) { return name == s.Name; });
+    if (section == std::end(kSections)) {
+      std::string known;
+      for (const Section& s : kSections) known += (known.empty() ? "[" : ", [") + std::string(s.Name) + "]";
+      reader.Fail(key.source(), "unknown section [" + std::string(name) + "] (sections: " + known + ")");
+    }
+    section->Read(reader, node);
+  }
+}
+
+void ApplyBoardFile(Board& board, const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  if (!file) throw BoardFileError(path + ": cannot read the board file");
+  std::ostringstream text;
+  text << file.rdbuf();
+  ApplyBoardDescription(board, text.str(), path);
+}
+
+}  // namespace sim

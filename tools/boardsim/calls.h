@@ -1,0 +1,70 @@
+// The calls boardsim makes on a loaded driver, as a user writes them on the
+// command line ("GetTemperature 0x17F8", "Set 0x00070007 0 flags=1"), and
+// the protocol's sensors by code, for the readings table.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace boardsim {
+
+// Input that boardsim cannot use; the message says what was wrong.
+class UsageError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+enum class Operation {
+  GetTemperature,
+  GetVoltage,
+  GetFanSpeed,
+  SetTurboProfile,
+  GetTurboProfile,
+  EchoByte,
+  Get,
+  Set,
+  Load
+};
+
+bool IsItemCall(Operation op);
+
+struct Call {
+  std::string Text;
+  Operation Op = Operation::Load;
+  uint32_t Argument = 0;  // sensor code, request word, byte or ItemId
+  uint32_t Value = 0;     // the request's Value, for Get and Set
+  uint32_t Flags = 0;
+  std::vector<uint32_t> Block;
+  std::optional<uint32_t> BlockSize;
+};
+
+// Grammar, one call per string:
+//   GetTemperature CODE | GetVoltage CODE | GetFanSpeed CODE
+//   SetTurboProfile WORD | GetTurboProfile | EchoByte BYTE
+//   Get ITEMID [value=V] [block=W,W,...]
+//   Set ITEMID VALUE [flags=F] [block=W,W,...] [blocksize=N]   (flags default to StoreFlag)
+//   Load
+// Numbers are hex (0x17F8) or decimal; a request value may be a negative decimal.
+Call ParseCall(const std::string& text);
+
+extern const char* const kCallSyntax;
+
+enum class SensorKind { Temperature, Voltage, FanSpeed };
+
+struct Sensor {
+  const char* Name;
+  uint16_t Code;
+  SensorKind Kind;
+};
+
+// Every code BoardItemProtocol answers, in the protocol's table order.
+extern const Sensor kSensors[24];
+const Sensor* FindSensor(SensorKind kind, uint16_t code);
+
+// "0x" and the value in at least `digits` upper-case hex digits.
+std::string Hex(uint64_t value, int digits = 1);
+
+}  // namespace boardsim

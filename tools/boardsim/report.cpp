@@ -1,0 +1,245 @@
+// The text tables and the JSON document of a run.
+#include "tools/boardsim/report.h"
+
+#include <cstdarg>
+#include <cstdio>
+
+#include "core/item.h"
+#include "sim/firmware.h"
+
+namespace boardsim {
+
+namespace {
+
+using nlohmann::ordered_json;
+
+__attribute__((format(printf, 1, 2))) std::string Format(const char* format, ...) {
+  char text[512];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(text, sizeof(text), format, args);
+  va_end(args);
+  return text;
+}
+
+std::string StatusName(uint32_t status) {
+  switch (status) {
+    case StatusFailed: return "failed";
+    case StatusOk: return "ok";
+    case StatusUnsupported: return "unsupported";
+    case StatusOkDefault: return "ok, default";
+    default: return "unknown status";
+  }
+}
+
+std::optional<SensorKind> SensorKindOf(Operation op) {
+  switch (op) {
+    case Operation::GetTemperature: return SensorKind::Temperature;
+    case Operation::GetVoltage: return SensorKind::Voltage;
+    case Operation::GetFanSpeed: return SensorKind::FanSpeed;
+    default: return std::nullopt;
+  }
+}
+
+// A reading in its unit: temperatures come in signed tenths of a degree.
+std::string Reading(SensorKind kind, uint32_t value) {
+  switch (kind) {
+    case SensorKind::Temperature: return Format("%.1f C", static_cast<int32_t>(value) / 10.0);
+    case SensorKind::Voltage: return Format("%u mV", value);
+    default: return Format("%u RPM", value);
+  }
+}
+
+std::string Words(const std::vector<uint32_t>& words) {
+  std::string text;
+  for (uint32_t word : words) text += (text.empty() ? "" : ", ") + Hex(word, 8);
+  return text;
+}
+
+// What an item call answered, in one line.
+std::string ItemAnswer(const CallResult& r) {
+  if (r.SlotEmpty) return "slot empty: the item was not built";
+  std::string text = Format("status %s (%s), value %s (%u)", Hex(r.Status, 2).c_str(), StatusName(r.Status).c_str(),
+                            Hex(r.Value, 8).c_str(), r.Value);
+  if (r.BlockSize || !r.Block.empty())
+    text += Format(", blocksize %u, block [%s]", r.BlockSize, Words(r.Block).c_str());
+  return text;
+}
+
+std::string Answer(const CallResult& r) {
+  const Call& call = r.Request;
+  if (IsItemCall(call.Op)) return ItemAnswer(r);
+  if (call.Op == Operation::Load) return sim::StatusText(r.LoadStatus);
+  if (call.Op == Operation::SetTurboProfile) return "returned";
+  if (call.Op == Operation::GetTurboProfile)
+    return Format("%u (%s)", *r.Result, *r.Result ? "supported" : "not supported");
+  if (const auto kind = SensorKindOf(call.Op)) {
+    const Sensor* sensor = FindSensor(*kind, static_cast<uint16_t>(call.Argument));
+    return Format("%u (%s%s%s)", *r.Result, Reading(*kind, *r.Result).c_str(), sensor ? ", " : "",
+                  sensor ? sensor->Name : "");
+  }
+  return Format("%u (%s)", *r.Result, Hex(*r.Result, 2).c_str());
+}
+
+void PrintReadings(const Outcome& outcome, std::ostream& out) {
+  constexpr const char* kTitles[] = {"Temperatures", "Voltages", "Fan speeds"};
+  std::optional<SensorKind> current;
+  for (const CallResult& r : outcome.Calls) {
+    const auto kind = SensorKindOf(r.Request.Op);
+    if (!kind) continue;
+    if (kind != current) out << kTitles[static_cast<int>(*kind)] << "\n";
+    current = kind;
+    const Sensor* sensor = FindSensor(*kind, static_cast<uint16_t>(r.Request.Argument));
+    out << Format("  %-26s %s  %12s\n", sensor->Name, Hex(sensor->Code, 4).c_str(), Reading(*kind, *r.Result).c_str());
+  }
+  for (const CallResult& r : outcome.Calls)
+    if (r.Request.Op == Operation::GetTurboProfile)
+      out << "Turbo profile supported: " << (*r.Result ? "yes" : "no") << "\n";
+}
+
+void PrintCatalogue(const Outcome& outcome, std::ostream& out) {
+  size_t items = 0, nameWidth = 4, classWidth = 5;
+  for (const CallResult& r : outcome.Calls)
+    if (IsItemCall(r.Request.Op)) {
+      ++items;
+      nameWidth = std::max(nameWidth, r.ItemName.size());
+      classWidth = std::max(classWidth, r.ClassName.size());
+    }
+  out << "\nCatalogue: " << items << " items\n";
+  out << Format("  %-10s  %-*s  %-*s  %s\n", "ItemId", static_cast<int>(nameWidth), "Name",
+                static_cast<int>(classWidth), "Class", "Get");
+  for (const CallResult& r : outcome.Calls)
+    if (IsItemCall(r.Request.Op))
+      out << Format("  %s  %-*s  %-*s  %s\n", Hex(r.Request.Argument, 8).c_str(), static_cast<int>(nameWidth),
+                    r.ItemName.empty() ? "-" : r.ItemName.c_str(), static_cast<int>(classWidth), r.ClassName.c_str(),
+                    ItemAnswer(r).c_str());
+}
+
+void PrintCalls(const Outcome& outcome, std::ostream& out) {
+  size_t width = 0;
+  for (const CallResult& r : outcome.Calls) width = std::max(width, r.Request.Text.size());
+  out << "Calls\n";
+  for (const CallResult& r : outcome.Calls) {
+    out << Format("  %-*s -> %s", static_cast<int>(width), r.Request.Text.c_str(), Answer(r).c_str());
+    if (IsItemCall(r.Request.Op))
+      out << "  [" << (r.ItemName.empty() ? "internal item" : r.ItemName) << ", " << r.ClassName << "]";
+    out << "\n";
+  }
+}
+
+void PrintChanges(const Changes& c, std::ostream& out) {
+  out << "\nChanges\n";
+  auto heading = [&](const char* title, bool empty) { out << "  " << title << (empty ? ": none\n" : ":\n"); };
+  auto byte = [](const std::optional<uint8_t>& b) { return b ? Hex(*b, 2) : std::string("(none)"); };
+  heading("Variables", c.Variables.empty());
+  for (const VariableChange& v : c.Variables)
+    out << "    " << v.Name << "[" << Hex(v.Offset, 4) << "]: " << byte(v.Old) << " -> " << byte(v.New) << "\n";
+  heading("EC RAM", c.Ec.empty());
+  for (const EcChange& e : c.Ec)
+    out << Format("    page %u [%s]: %s -> %s\n", e.Page, Hex(e.Address, 2).c_str(), Hex(e.Old, 2).c_str(),
+                  Hex(e.New, 2).c_str());
+  heading("CMOS", c.Cmos.empty());
+  for (const CmosChange& e : c.Cmos)
+    out << "    [" << Hex(e.Index, 2) << "]: " << Hex(e.Old, 2) << " -> " << Hex(e.New, 2) << "\n";
+  heading("MSR writes", c.MsrWrites.empty());
+  for (const MsrWrite& w : c.MsrWrites) out << "    " << Hex(w.Msr) << " <- " << Hex(w.Value) << "\n";
+  heading("MMIO writes", c.MmioWrites.empty());
+  for (const MmioWrite& w : c.MmioWrites)
+    out << Format("    [%s] <- %s (%u bytes)\n", Hex(w.Address).c_str(), Hex(w.Value).c_str(), w.Width);
+  out << "  Ports: " << c.PortReads << " reads, " << c.PortWrites << " writes\n";
+}
+
+void PrintTrace(const std::string& title, const std::vector<sim::Access>& trace, std::ostream& out) {
+  out << "  " << title << (trace.empty() ? ": no accesses\n" : "\n");
+  for (const sim::Access& access : trace) out << "    " << sim::Describe(access) << "\n";
+}
+
+ordered_json TraceJson(const std::vector<sim::Access>& trace) {
+  ordered_json lines = ordered_json::array();
+  for (const sim::Access& access : trace) lines.push_back(sim::Describe(access));
+  return lines;
+}
+
+ordered_json CallJson(const CallResult& r) {
+  ordered_json call = {{"call", r.Request.Text}};
+  if (IsItemCall(r.Request.Op)) {
+    call["name"] = r.ItemName.empty() ? ordered_json() : ordered_json(r.ItemName);
+    call["class"] = r.ClassName;
+    call["built"] = !r.SlotEmpty;
+    if (!r.SlotEmpty) {
+      call["status"] = r.Status;
+      call["value"] = r.Value;
+      call["blocksize"] = r.BlockSize;
+      call["block"] = r.Block;
+    }
+  } else if (r.Request.Op == Operation::Load) {
+    call["result"] = sim::StatusText(r.LoadStatus);
+  } else {
+    call["result"] = r.Result ? ordered_json(*r.Result) : ordered_json();
+  }
+  return call;
+}
+
+ordered_json ChangesJson(const Changes& c) {
+  auto byte = [](const std::optional<uint8_t>& b) { return b ? ordered_json(*b) : ordered_json(); };
+  ordered_json changes;
+  changes["variables"] = ordered_json::array();
+  for (const VariableChange& v : c.Variables)
+    changes["variables"].push_back(
+        {{"name", v.Name}, {"offset", v.Offset}, {"old", byte(v.Old)}, {"new", byte(v.New)}});
+  changes["ec"] = ordered_json::array();
+  for (const EcChange& e : c.Ec)
+    changes["ec"].push_back({{"page", e.Page}, {"address", e.Address}, {"old", e.Old}, {"new", e.New}});
+  changes["cmos"] = ordered_json::array();
+  for (const CmosChange& e : c.Cmos) changes["cmos"].push_back({{"index", e.Index}, {"old", e.Old}, {"new", e.New}});
+  changes["msr_writes"] = ordered_json::array();
+  for (const MsrWrite& w : c.MsrWrites) changes["msr_writes"].push_back({{"msr", w.Msr}, {"value", w.Value}});
+  changes["mmio_writes"] = ordered_json::array();
+  for (const MmioWrite& w : c.MmioWrites)
+    changes["mmio_writes"].push_back({{"address", w.Address}, {"width", w.Width}, {"value", w.Value}});
+  changes["ports"] = {{"reads", c.PortReads}, {"writes", c.PortWrites}};
+  return changes;
+}
+
+}  // namespace
+
+void PrintText(const Outcome& outcome, bool trace, std::ostream& out) {
+  out << "Board: " << outcome.Board << "\n";
+  out << "DriverEntry: " << sim::StatusText(outcome.EntryStatus)
+      << " (BoardItemProtocol instances: " << outcome.Instances << ")\n\n";
+  if (outcome.Survey) {
+    PrintReadings(outcome, out);
+    PrintCatalogue(outcome, out);
+  } else {
+    PrintCalls(outcome, out);
+  }
+  PrintChanges(outcome.BoardChanges, out);
+  if (!outcome.UnexpectedCalls.empty()) {
+    out << "\nFirmware services the driver must not use, called:\n";
+    for (const std::string& call : outcome.UnexpectedCalls) out << "  " << call << "\n";
+  }
+  if (trace) {
+    out << "\nTrace\n";
+    PrintTrace("DriverEntry", outcome.EntryTrace, out);
+    for (const CallResult& r : outcome.Calls) PrintTrace(r.Request.Text, r.Trace, out);
+  }
+}
+
+ordered_json ToJson(const Outcome& outcome, bool trace) {
+  ordered_json doc;
+  doc["board"] = outcome.Board;
+  doc["entry_status"] = sim::StatusText(outcome.EntryStatus);
+  doc["instances"] = outcome.Instances;
+  doc["calls"] = ordered_json::array();
+  for (const CallResult& r : outcome.Calls) {
+    ordered_json call = CallJson(r);
+    if (trace) call["trace"] = TraceJson(r.Trace);
+    doc["calls"].push_back(std::move(call));
+  }
+  doc["changes"] = ChangesJson(outcome.BoardChanges);
+  doc["unexpected_calls"] = outcome.UnexpectedCalls;
+  if (trace) doc["entry_trace"] = TraceJson(outcome.EntryTrace);
+  return doc;
+}
+
+}  // namespace boardsim

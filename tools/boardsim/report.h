@@ -1,0 +1,18 @@
+// How a run is shown: readable tables, or one JSON document for scripts.
+#pragma once
+
+#include <nlohmann/json.hpp>
+#include <ostream>
+
+#include "tools/boardsim/simulate.h"
+
+namespace boardsim {
+
+// With `trace`, every board access of DriverEntry and of each call follows.
+void PrintText(const Outcome& outcome, bool trace, std::ostream& out);
+
+// Keys: board, entry_status, instances, calls, changes, unexpected_calls;
+// with `trace`, entry_trace and a trace in every call.
+nlohmann::ordered_json ToJson(const Outcome& outcome, bool trace);
+
+}  // namespace boardsim

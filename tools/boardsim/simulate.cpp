@@ -1,0 +1,162 @@
+// Runs the driver on the described board and records each call's answer and
+// board accesses.
+#include "tools/boardsim/simulate.h"
+
+#include <algorithm>
+#include <memory>
+#include <stdexcept>
+
+#include "core/item.h"
+#include "core/protocol.h"
+#include "sim/board.h"
+#include "sim/board_file.h"
+#include "sim/default_board.h"
+#include "sim/image.h"
+
+namespace boardsim {
+
+namespace {
+
+// Room behind every request's Block: the largest block an item's Part names
+// is a few dozen bytes, and a Get writes its block without looking at
+// BlockSize, so the room is generous.
+constexpr size_t kBlockRoomWords = 1024;
+
+const HostSlot* FindSlot(const HostExports& exports, uint32_t id) {
+  for (uint32_t i = 0; i < exports.SlotCount; ++i)
+    if (exports.Slots[i].Id == id) return &exports.Slots[i];
+  return nullptr;
+}
+
+std::vector<Call> SurveyCalls(const HostExports& exports) {
+  constexpr const char* kReaders[] = {"GetTemperature", "GetVoltage", "GetFanSpeed"};
+  std::vector<std::string> texts;
+  for (const Sensor& sensor : kSensors)
+    texts.push_back(std::string(kReaders[static_cast<int>(sensor.Kind)]) + " " + Hex(sensor.Code, 4));
+  texts.push_back("GetTurboProfile");
+  for (uint32_t i = 0; i < exports.SlotCount; ++i) texts.push_back("Get " + Hex(exports.Slots[i].Id, 8));
+  std::vector<Call> calls;
+  for (const std::string& text : texts) calls.push_back(ParseCall(text));
+  return calls;
+}
+
+class Run {
+ public:
+  Run(sim::Board& board, sim::DriverImage& image, std::vector<std::unique_ptr<sim::DriverImage>>& copies)
+      : board_(board), image_(image), copies_(copies) {}
+
+  void Protocol(CallResult& result) {
+    auto* protocol = static_cast<BoardItemProtocol*>(board_.Firmware().FindInterface(ProtocolGuid));
+    if (!protocol) throw std::runtime_error("call \"" + result.Request.Text + "\": BoardItemProtocol is not installed");
+    const Call& call = result.Request;
+    const uint16_t code = static_cast<uint16_t>(call.Argument);
+    switch (call.Op) {
+      case Operation::GetTemperature: result.Result = protocol->GetTemperature(code); break;
+      case Operation::GetVoltage: result.Result = protocol->GetVoltage(code); break;
+      case Operation::GetFanSpeed: result.Result = protocol->GetFanSpeed(code); break;
+      case Operation::SetTurboProfile: protocol->SetTurboProfile(call.Argument); break;
+      case Operation::EchoByte: result.Result = protocol->EchoByte(static_cast<uint8_t>(call.Argument)); break;
+      default: {
+        uint8_t supported = 0;
+        protocol->GetTurboProfile(&supported);
+        result.Result = supported;
+      }
+    }
+  }
+
+  // Through the item's slot, with a cleared request as every caller builds one.
+  void Item(CallResult& result) {
+    const Call& call = result.Request;
+    const HostSlot& slot = *FindSlot(image_.Exports(), call.Argument);
+    result.ClassName = slot.ClassName ? slot.ClassName : "";
+    BoardItem* item = *slot.Slot;
+    if (!item) {
+      result.SlotEmpty = true;
+      return;
+    }
+    ItemDescriptor descriptor{};
+    item->GetDescriptor(descriptor);
+    if (descriptor.Name) result.ItemName = descriptor.Name;
+
+    std::vector<uint32_t> block = call.Block;
+    block.resize(std::max(block.size(), kBlockRoomWords), 0);
+    ItemRequest request = {};
+    request.Value = call.Value;
+    request.Flags = call.Flags;
+    request.Block = block.data();
+    if (call.Op == Operation::Set)
+      request.BlockSize = call.BlockSize.value_or(static_cast<uint32_t>(4 * call.Block.size()));
+    if (call.Op == Operation::Get)
+      item->Get(request);
+    else
+      item->Set(request);
+    result.Status = request.Status;
+    result.Value = request.Value;
+    result.BlockSize = request.BlockSize;
+    // The words given, or as far as the item wrote: BlockSize, or its last
+    // changed word (a list's terminator lies past BlockSize).
+    size_t shown = std::max(call.Block.size(), std::min<size_t>(request.BlockSize / 4, block.size()));
+    for (size_t i = shown; i < block.size(); ++i)
+      if (block[i] != 0) shown = i + 1;
+    result.Block.assign(block.begin(), block.begin() + static_cast<std::ptrdiff_t>(shown));
+  }
+
+  void Load(CallResult& result) {
+    copies_.push_back(std::make_unique<sim::DriverImage>(board_));
+    result.LoadStatus = copies_.back()->Start();
+  }
+
+ private:
+  sim::Board& board_;
+  sim::DriverImage& image_;
+  std::vector<std::unique_ptr<sim::DriverImage>>& copies_;
+};
+
+}  // namespace
+
+Outcome Simulate(const Options& options) {
+  Outcome outcome;
+  sim::Board board;
+  sim::ConfigureDefaultBoard(board);
+  outcome.Board = options.BoardFile ? *options.BoardFile : "built-in default board";
+  if (options.BoardFile) sim::ApplyBoardFile(board, *options.BoardFile);
+
+  // The first copy is the driver under test; Load calls add more, which
+  // live as long as the board.
+  std::vector<std::unique_ptr<sim::DriverImage>> copies;
+  copies.push_back(std::make_unique<sim::DriverImage>(board));
+  sim::DriverImage& image = *copies.front();
+
+  outcome.Survey = options.Calls.empty();
+  const std::vector<Call> calls = outcome.Survey ? SurveyCalls(image.Exports()) : options.Calls;
+  for (const Call& call : calls)
+    if (IsItemCall(call.Op) && !FindSlot(image.Exports(), call.Argument))
+      throw UsageError("call \"" + call.Text + "\": unknown ItemId " + Hex(call.Argument, 8) +
+                       " (no catalogue row carries it)");
+
+  const ChangeRecorder recorder(board);
+  size_t mark = board.Trace().Mark();
+  outcome.EntryStatus = image.Start();
+  outcome.EntryTrace = board.Trace().Since(mark);
+
+  Run run(board, image, copies);
+  for (const Call& call : calls) {
+    CallResult& result = outcome.Calls.emplace_back();
+    result.Request = call;
+    mark = board.Trace().Mark();
+    if (call.Op == Operation::Load)
+      run.Load(result);
+    else if (IsItemCall(call.Op))
+      run.Item(result);
+    else
+      run.Protocol(result);
+    result.Trace = board.Trace().Since(mark);
+  }
+
+  outcome.Instances = board.Firmware().CountInstances(ProtocolGuid);
+  outcome.BoardChanges = recorder.Collect();
+  outcome.UnexpectedCalls = board.Firmware().UnexpectedCalls();
+  return outcome;
+}
+
+}  // namespace boardsim

@@ -1,0 +1,54 @@
+// One boardsim run: a board (the default board, with a board file over it),
+// a fresh copy of the driver image, DriverEntry, the calls in order, and
+// what the driver answered and changed.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "sim/trace.h"
+#include "tools/boardsim/calls.h"
+#include "tools/boardsim/changes.h"
+#include "uefi/uefi.h"
+
+namespace boardsim {
+
+struct Options {
+  std::optional<std::string> BoardFile;
+  std::vector<Call> Calls;  // none: survey the board (every reading and every item's Get)
+};
+
+struct CallResult {
+  Call Request;
+  // Protocol operations: what the operation returned (none for SetTurboProfile).
+  std::optional<uint32_t> Result;
+  // Load: what the second copy's DriverEntry returned.
+  EFI_STATUS LoadStatus = EFI_SUCCESS;
+  // Item calls: the item (internal items have no name), and the request as
+  // the item left it.
+  std::string ItemName;
+  std::string ClassName;
+  bool SlotEmpty = false;  // the item was not built
+  uint32_t Status = 0, Value = 0, BlockSize = 0;
+  std::vector<uint32_t> Block;
+  // The board accesses the call made.
+  std::vector<sim::Access> Trace;
+};
+
+struct Outcome {
+  std::string Board;  // the board file, or the built-in board
+  bool Survey = false;
+  EFI_STATUS EntryStatus = EFI_SUCCESS;
+  std::vector<sim::Access> EntryTrace;
+  std::vector<CallResult> Calls;
+  size_t Instances = 0;  // BoardItemProtocol instances in the protocol database
+  Changes BoardChanges;
+  std::vector<std::string> UnexpectedCalls;  // firmware services the driver must not use
+};
+
+// Throws UsageError for a call the catalogue cannot take (an unknown ItemId),
+// sim::BoardFileError for a board file that cannot be applied.
+Outcome Simulate(const Options& options);
+
+}  // namespace boardsim
