@@ -131,17 +131,38 @@ void CheckPlatformVariablesKeepTheirSize() {
   }
 }
 
-BoardItemProtocol* LocateTheOneInstance() {
+struct Instance {
+  EFI_HANDLE Handle = nullptr;
+  BoardItemProtocol* Protocol = nullptr;
+};
+
+Instance LocateTheOneInstance() {
   uint64_t count = 0;
   EFI_HANDLE* handles = nullptr;
   const EFI_STATUS status = gBoot->LocateHandleBuffer(ByProtocol, &ProtocolGuid, nullptr, &count, &handles);
   gLog.Check(status == EFI_SUCCESS && count == 1)
       << "LocateHandleBuffer(BoardItemProtocol): " << Status{status} << ", " << Dec{count} << " handle(s)";
+  Instance instance;
   void* interface = nullptr;
-  if (status == EFI_SUCCESS && count >= 1) gBoot->HandleProtocol(handles[0], &ProtocolGuid, &interface);
+  if (status == EFI_SUCCESS && count >= 1 &&
+      gBoot->HandleProtocol(handles[0], &ProtocolGuid, &interface) == EFI_SUCCESS) {
+    instance.Handle = handles[0];
+    instance.Protocol = static_cast<BoardItemProtocol*>(interface);
+  }
   if (handles) gBoot->FreePool(handles);
-  if (!interface) BailOut("no BoardItemProtocol instance");
-  return static_cast<BoardItemProtocol*>(interface);
+  if (!instance.Protocol) BailOut("no BoardItemProtocol instance");
+  return instance;
+}
+
+// StartImage of a driver ends by connecting every handle the driver created
+// (recursively, to every driver binding in the firmware); repeating that on
+// the protocol's handle shows how much of the driver's StartImage is this
+// firmware work rather than DriverEntry.
+uint64_t TimeConnectController(EFI_HANDLE handle) {
+  const auto connect = reinterpret_cast<EFI_CONNECT_CONTROLLER>(gBoot->ConnectController);
+  const uint64_t before = ReadTimeStamp();
+  connect(handle, nullptr, nullptr, 1);
+  return ReadTimeStamp() - before;
 }
 
 uint32_t Read(const BoardItemProtocol& protocol, Sensor sensor, uint16_t code) {
@@ -208,11 +229,24 @@ void CheckTurboProfile(const BoardItemProtocol& protocol) {
       << Dec{supported};
 }
 
-// The ratio in tenths, so that it prints without floating point.
-void ReportEntryCost(uint64_t driverCycles, uint64_t emptyCycles) {
-  const uint64_t tenths = emptyCycles ? driverCycles * 10 / emptyCycles : 0;
-  Line() << "# StartImage of TorvaneDXE.efi " << Dec{driverCycles} << " TSC cycles, of EmptyDriver.efi "
-         << Dec{emptyCycles} << ": ratio " << Dec{tenths / 10} << "." << Dec{tenths % 10};
+// A ratio in tenths, so that it prints without floating point.
+void PutRatio(Line& line, uint64_t cycles, uint64_t emptyCycles) {
+  const uint64_t tenths = emptyCycles ? cycles * 10 / emptyCycles : 0;
+  line << "ratio " << Dec{tenths / 10} << "." << Dec{tenths % 10};
+}
+
+void ReportEntryCost(uint64_t driverCycles, uint64_t emptyCycles, uint64_t connectCycles) {
+  {
+    Line line;
+    line << "# StartImage of TorvaneDXE.efi " << Dec{driverCycles} << " TSC cycles, of EmptyDriver.efi "
+         << Dec{emptyCycles} << ": ";
+    PutRatio(line, driverCycles, emptyCycles);
+  }
+  const uint64_t own = driverCycles > connectCycles ? driverCycles - connectCycles : 0;
+  Line line;
+  line << "# less the firmware's ConnectController of the new handle (" << Dec{connectCycles}
+       << " TSC cycles, timed again afterwards): " << Dec{own} << ", ";
+  PutRatio(line, own, emptyCycles);
 }
 
 }  // namespace
@@ -235,13 +269,15 @@ extern "C" EFI_STATUS EFIAPI BootTestMain(EFI_HANDLE image, EFI_SYSTEM_TABLE* sy
   gBoot->FreePool(empty.Bytes);
   gBoot->FreePool(driver.Bytes);
 
-  const BoardItemProtocol& protocol = *LocateTheOneInstance();
+  const Instance instance = LocateTheOneInstance();
+  const uint64_t connectCycles = TimeConnectController(instance.Handle);
+  const BoardItemProtocol& protocol = *instance.Protocol;
   CheckSensorAnswers(protocol);
   CheckEchoAnswers(protocol);
   CheckTurboProfile(protocol);
   CheckPlatformVariablesKeepTheirSize();
 
-  ReportEntryCost(driverCycles, emptyCycles);
+  ReportEntryCost(driverCycles, emptyCycles, connectCycles);
   const bool complete = gLog.Count() == kPlannedChecks;
   if (!complete) Line() << "# ran " << Dec{gLog.Count()} << " checks, planned " << Dec{kPlannedChecks};
   Line() << "# " << Dec{gLog.Count() - gLog.Failed()} << " passed, " << Dec{gLog.Failed()} << " failed";

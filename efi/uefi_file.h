@@ -1,8 +1,10 @@
 // The UEFI types the boot-test application needs beyond uefi/uefi.h, written
 // from the UEFI Specification (2.10): the loaded-image protocol (to find the
 // device it was booted from), the simple file system protocol on that device
-// and the file protocol that reads a file from it. Slots the application does
-// not call keep their place as untyped function pointers.
+// and the file protocol that reads a file from it, and the prototype of
+// ConnectController, whose boot-services slot uefi/uefi.h leaves untyped.
+// Slots the application does not call keep their place as untyped function
+// pointers.
 #pragma once
 
 #include "uefi/uefi.h"
@@ -56,3 +58,6 @@ struct EFI_SIMPLE_FILE_SYSTEM_PROTOCOL {
   uint64_t Revision;
   EFI_STATUS(EFIAPI* OpenVolume)(EFI_SIMPLE_FILE_SYSTEM_PROTOCOL* This, EFI_FILE_PROTOCOL** Root);
 };
+
+using EFI_CONNECT_CONTROLLER = EFI_STATUS(EFIAPI*)(EFI_HANDLE ControllerHandle, EFI_HANDLE* DriverImageHandle,
+                                                   void* RemainingDevicePath, BOOLEAN Recursive);
