@@ -44,7 +44,7 @@ struct SensorAnswer {
   Sensor Operation;
   uint16_t Code;
   const char* Name;
-  uint32_t Expected;  // as the operation returns it (a temperature's two's complement)
+  uint32_t Expected;  // as returned: a temperature of -10 is static_cast<uint32_t>(-10)
 };
 
 inline constexpr SensorAnswer kSensorAnswers[] = {

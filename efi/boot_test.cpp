@@ -189,17 +189,23 @@ constexpr const char* OperationName(Sensor sensor) {
   return "";
 }
 
+// Temperatures are signed tenths of a degree.
+void PutReading(Line& line, Sensor sensor, uint32_t value) {
+  if (sensor == Sensor::Temperature)
+    line << Signed{static_cast<int32_t>(value)};
+  else
+    line << Dec{value};
+}
+
 void CheckSensorAnswers(const BoardItemProtocol& protocol) {
   for (const SensorAnswer& answer : kSensorAnswers) {
     const uint32_t value = Read(protocol, answer.Operation, answer.Code);
     Line line = gLog.Check(value == answer.Expected);
     line << OperationName(answer.Operation) << "(" << Hex{answer.Code, 4} << ") \"" << answer.Name << "\" = ";
-    // Temperatures are signed tenths of a degree.
-    if (answer.Operation == Sensor::Temperature)
-      line << Signed{static_cast<int32_t>(value)};
-    else
-      line << Dec{value};
-    if (value != answer.Expected) line << ", expected " << Dec{answer.Expected};
+    PutReading(line, answer.Operation, value);
+    if (value == answer.Expected) continue;
+    line << ", expected ";
+    PutReading(line, answer.Operation, answer.Expected);
   }
 }
 
