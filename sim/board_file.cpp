@@ -1,7 +1,6 @@
 // The board-file reader: one small applier per section, each checking its
-// keys and values and naming the line of anything it cannot use. Sections of
-// devices this simulator does not model yet are read whole and then refused
-// by a hook of their own, which the device plugs into when it exists.
+// keys and values and naming the line of anything it cannot use, and setting
+// what it reads on the board's own devices.
 #include "sim/board_file.h"
 
 #include <toml++/toml.h>
@@ -17,6 +16,9 @@
 #include <vector>
 
 #include "sim/default_board.h"
+#include "sim/ec.h"
+#include "sim/hwm.h"
+#include "sim/superio.h"
 
 namespace sim {
 
@@ -100,40 +102,6 @@ std::map<uint64_t, uint8_t> ByteTable(const Reader& r, const toml::node& node, c
   return bytes;
 }
 
-// Devices this simulator does not model yet. Their sections are read whole,
-// so a mistake in one is still reported, and then refused here; a device
-// takes its description over in its hook.
-
-struct HwmWindowDescription {
-  std::map<uint64_t, uint8_t> Registers;
-};
-
-struct EcDescription {
-  std::optional<std::string> Mode;
-  std::optional<uint32_t> Polls;
-  std::map<uint64_t, uint8_t> Pages[3];
-};
-
-struct SuperIoDescription {
-  std::map<uint64_t, uint8_t> Configuration;
-  std::map<uint64_t, std::map<uint64_t, uint8_t>> LogicalDevices;
-  std::map<uint64_t, std::map<uint64_t, uint8_t>> HwmBanks;
-};
-
-[[noreturn]] void NotSupportedYet(const Reader& r, const toml::node& section, const std::string& name) {
-  r.Fail(section.source(), "section [" + name + "]: not supported by this simulator yet");
-}
-
-void ApplyHwmWindow(const Reader& r, const toml::node& section, const HwmWindowDescription&) {
-  NotSupportedYet(r, section, "hwm");
-}
-
-void ApplyEc(const Reader& r, const toml::node& section, const EcDescription&) { NotSupportedYet(r, section, "ec"); }
-
-void ApplySuperIo(const Reader& r, const toml::node& section, const SuperIoDescription&) {
-  NotSupportedYet(r, section, "superio");
-}
-
 // The section appliers.
 
 void ReadCpu(const Reader& r, const toml::node& node) {
@@ -158,33 +126,85 @@ void ReadCpu(const Reader& r, const toml::node& node) {
   }
 }
 
+// The device a section describes, which a bare board may lack.
+template <class T>
+T& DeviceFor(const Reader& r, const toml::node& section, const std::string& name, const char* what) {
+  T* device = r.board.FindDevice<T>();
+  if (!device) r.Fail(section.source(), "[" + name + "]: this board has no " + what);
+  return *device;
+}
+
 void ReadHwm(const Reader& r, const toml::node& node) {
-  ApplyHwmWindow(r, node, {ByteTable(r, node, "[hwm]", "index", 0xFF)});
+  auto& window = DeviceFor<HardwareMonitorWindow>(r, node, "hwm", "hardware-monitor window");
+  for (const auto& [index, byte] : ByteTable(r, node, "[hwm]", "index", 0xFF))
+    window.Set(static_cast<uint8_t>(index), byte);
+}
+
+struct EcModeName {
+  std::string_view Name;
+  EmbeddedController::Mode Mode;
+};
+
+constexpr EcModeName kEcModes[] = {
+    {"normal", EmbeddedController::Mode::Normal},
+    {"absent", EmbeddedController::Mode::Absent},
+    {"stuck", EmbeddedController::Mode::StuckBusy},
+    {"slow", EmbeddedController::Mode::Slow},
+};
+
+std::string EcModeList() {
+  std::string list;
+  for (const EcModeName& m : kEcModes) {
+    const bool last = &m == std::end(kEcModes) - 1;
+    list += (list.empty() ? "" : last ? " or " : ", ") + ("\"" + std::string(m.Name) + "\"");
+  }
+  return list;
+}
+
+// One RAM page. Address 0xFF is the page select, one register behind every
+// page, so a page has no byte of its own there.
+void ReadEcPage(const Reader& r, EmbeddedController& ec, uint8_t page, const toml::node& node) {
+  const std::string section = "[ec.page" + std::to_string(page) + "]";
+  for (auto&& [key, value] : TableOf(r, node, section)) {
+    const uint64_t address = NumberKey(r, key, 0xFF, "address");
+    if (address == 0xFF)
+      r.Fail(key.source(), section + " 0xFF: address 0xFF selects the page and holds no byte of a page");
+    ec.SetRam(page, static_cast<uint8_t>(address),
+              static_cast<uint8_t>(NumberValue(r, value, 0xFF, section + " " + Hex(address))));
+  }
 }
 
 void ReadEc(const Reader& r, const toml::node& node) {
-  constexpr std::string_view kModes[] = {"normal", "absent", "stuck", "slow"};
   constexpr std::string_view kPages[] = {"page0", "page1", "page2"};
-  EcDescription ec;
-  const toml::node* polls = nullptr;
+  auto& ec = DeviceFor<EmbeddedController>(r, node, "ec", "embedded controller");
+  const EcModeName* mode = nullptr;
+  const toml::node* modeNode = nullptr;
+  const toml::node* pollsNode = nullptr;
+  uint32_t polls = 0;
   for (auto&& [key, value] : TableOf(r, node, "[ec]")) {
     if (key == "mode") {
-      const auto* mode = value.as_string();
-      if (!mode || std::find(std::begin(kModes), std::end(kModes), mode->get()) == std::end(kModes))
-        r.Fail(value.source(), "[ec] mode must be \"normal\", \"absent\", \"stuck\" or \"slow\"");
-      ec.Mode = mode->get();
+      modeNode = &value;
+      const auto* name = value.as_string();
+      for (const EcModeName& m : kEcModes)
+        if (name && m.Name == name->get()) mode = &m;
+      if (!mode)
+        r.Fail(value.source(),
+               "[ec] mode must be " + EcModeList() + (name ? ", not \"" + name->get() + "\"" : " (a string)"));
     } else if (key == "polls") {
-      polls = &value;
-      ec.Polls = static_cast<uint32_t>(NumberValue(r, value, 0xFFFFFFFF, "[ec] polls"));
+      pollsNode = &value;
+      polls = static_cast<uint32_t>(NumberValue(r, value, 0xFFFFFFFF, "[ec] polls"));
     } else if (auto page = std::find(std::begin(kPages), std::end(kPages), key.str()); page != std::end(kPages)) {
-      const std::string section = "[ec." + std::string(*page) + "]";
-      ec.Pages[page - std::begin(kPages)] = ByteTable(r, value, section, "address", 0xFF);
+      ReadEcPage(r, ec, static_cast<uint8_t>(page - std::begin(kPages)), value);
     } else {
       UnknownKey(r, key, "[ec]");
     }
   }
-  if (polls && ec.Mode != "slow") r.Fail(polls->source(), "[ec] polls needs mode = \"slow\"");
-  ApplyEc(r, node, ec);
+  const bool slow = mode && mode->Mode == EmbeddedController::Mode::Slow;
+  if (pollsNode && !slow) r.Fail(pollsNode->source(), "[ec] polls needs mode = \"slow\"");
+  if (slow && !pollsNode)
+    r.Fail(modeNode->source(),
+           "[ec] mode = \"slow\" needs polls = N, the status reads each byte keeps the controller busy");
+  if (mode) ec.SetMode(mode->Mode, polls);
 }
 
 void ReadCmos(const Reader& r, const toml::node& node) {
@@ -192,27 +212,40 @@ void ReadCmos(const Reader& r, const toml::node& node) {
     r.board.Cmos().SetByte(static_cast<uint8_t>(index), byte);
 }
 
+// Registers below 0x30 are the chip's own, whatever the selected device;
+// from 0x30 up they belong to a logical device.
 void ReadSuperIo(const Reader& r, const toml::node& node) {
-  SuperIoDescription chip;
+  auto& chip = DeviceFor<SuperIo>(r, node, "superio", "Super I/O chip");
   for (auto&& [key, value] : TableOf(r, node, "[superio]")) {
     if (key == "ldn") {
       for (auto&& [ldn, registers] : TableOf(r, value, "[superio.ldn]")) {
-        const uint64_t device = NumberKey(r, ldn, 0xFF, "logical device");
-        chip.LogicalDevices[device] =
-            ByteTable(r, registers, "[superio.ldn." + std::string(ldn.str()) + "]", "register", 0xFF);
+        const auto device = static_cast<uint8_t>(NumberKey(r, ldn, 0xFF, "logical device"));
+        const std::string section = "[superio.ldn." + std::string(ldn.str()) + "]";
+        for (auto&& [regKey, byte] : TableOf(r, registers, section)) {
+          const uint64_t reg = NumberKey(r, regKey, 0xFF, "register");
+          if (reg < SuperIo::kFirstDeviceRegister)
+            r.Fail(regKey.source(), section + " " + Hex(reg) +
+                                        " is one of the chip's own registers (below 0x30): write it under [superio]");
+          chip.SetRegister(device, static_cast<uint8_t>(reg),
+                           static_cast<uint8_t>(NumberValue(r, byte, 0xFF, section + " " + Hex(reg))));
+        }
       }
     } else if (key == "hwm") {
+      // Read whole, so a mistake in a bank is still reported, then refused.
       for (auto&& [bank, registers] : TableOf(r, value, "[superio.hwm]")) {
-        const uint64_t number = NumberKey(r, bank, 0x0F, "bank");
-        chip.HwmBanks[number] =
-            ByteTable(r, registers, "[superio.hwm." + std::string(bank.str()) + "]", "register", 0xFF);
+        NumberKey(r, bank, 0x0F, "bank");
+        ByteTable(r, registers, "[superio.hwm." + std::string(bank.str()) + "]", "register", 0xFF);
       }
+      r.Fail(value.source(), "[superio.hwm]: the simulated Super I/O chip has no hardware-monitor banks yet");
     } else {
       const uint64_t reg = NumberKey(r, key, 0xFF, "configuration register");
-      chip.Configuration[reg] = static_cast<uint8_t>(NumberValue(r, value, 0xFF, "[superio] " + Hex(reg)));
+      if (reg >= SuperIo::kFirstDeviceRegister)
+        r.Fail(key.source(), "[superio] " + Hex(reg) +
+                                 " is a logical device's register (0x30 and up): write it under [superio.ldn.N]");
+      chip.SetRegister(0, static_cast<uint8_t>(reg),
+                       static_cast<uint8_t>(NumberValue(r, value, 0xFF, "[superio] " + Hex(reg))));
     }
   }
-  ApplySuperIo(r, node, chip);
 }
 
 std::vector<uint8_t> MemoryBytes(const Reader& r, const toml::node& value, const std::string& what) {

@@ -10,13 +10,17 @@
 //                    characters, padded with NULs)
 //   [cpu.msr]        register = value
 //   [hwm]            index = byte: the hardware-monitor window at port 0x0A00
-//   [ec]             mode = "normal" | "absent" | "stuck" | "slow", polls = N
-//                    (only with "slow": how slow the controller answers)
-//   [ec.page0] [ec.page1] [ec.page2]   address = byte
+//   [ec]             mode = "normal" | "absent" | "stuck" | "slow"; "slow"
+//                    takes polls = N, the status reads each byte keeps the
+//                    controller busy (and a read's result waits as long)
+//   [ec.page0] [ec.page1] [ec.page2]   address = byte, 0x00-0xFE (0xFF is
+//                    the page select, not a byte of a page)
 //   [cmos]           index = byte, 0x00-0xFF over both banks
-//   [superio]        configuration register = byte
-//   [superio.ldn.N]  register = byte of logical device N
-//   [superio.hwm.N]  register = byte of hardware-monitor bank N (0x0-0xF)
+//   [superio]        register = byte of the chip's own registers, 0x00-0x2F
+//                    (0x07 is the selected logical device)
+//   [superio.ldn.N]  register = byte, 0x30-0xFF of logical device N
+//   [superio.hwm.N]  register = byte of hardware-monitor bank N (0x0-0xF):
+//                    read, then refused: the simulated chip has no banks yet
 //   [memory]         physical address = a byte or wider integer (stored
 //                    little-endian in the fewest of 1, 2, 4 or 8 bytes that
 //                    hold it), an array of bytes, or a string of ASCII bytes;

@@ -14,8 +14,12 @@
 
 #include "core/catalogue.h"
 #include "core/storage.h"
+#include "hw/ec.h"
 #include "sim/board_file.h"
 #include "sim/default_board.h"
+#include "sim/ec.h"
+#include "sim/hwm.h"
+#include "sim/superio.h"
 
 namespace outer::inner {
 struct Spelled {};
@@ -92,6 +96,89 @@ signature = 0x000A0655
 TEST_F(BoardFileTest, BrandShorterThan48IsPaddedWithNuls) {
   Apply("[cpu]\nbrand = \"Test CPU\"\n");
   EXPECT_EQ(board.Cpu().Brand(), std::string("Test CPU") + std::string(40, '\0'));
+}
+
+// The devices take what the file gives and keep every other register.
+TEST_F(BoardFileTest, SetsTheWindowTheControllerAndTheSuperIoChip) {
+  Apply(R"(
+[hwm]
+0x71 = 0x3C
+[ec]
+mode = "slow"
+polls = 4
+[ec.page0]
+0x3D = 0x2A
+[ec.page2]
+0x3D = 0x41
+[superio]
+0x07 = 7
+0x28 = 0xE5
+[superio.ldn.7]
+0x30 = 0x01
+[superio.ldn.4]
+0xF0 = 0x5A
+)");
+  const auto& window = board.Device<sim::HardwareMonitorWindow>();
+  EXPECT_EQ(window.Register(0x71), 0x3C);
+  EXPECT_EQ(window.Register(0x10), 0x23);  // the default board's 35 C
+
+  auto& ec = board.Device<sim::EmbeddedController>();
+  EXPECT_EQ(ec.Ram(0, 0x3D), 0x2A);
+  EXPECT_EQ(ec.Ram(2, 0x3D), 0x41);
+  EXPECT_EQ(ec.Ram(1, 0x3D), 0x00);
+  EXPECT_EQ(ec.Ram(0, 0x3A), 0x32);  // the default board's chipset 50 C
+  EXPECT_EQ(ec.Page(), 0);
+  // Slow by four status reads: a command byte shows IBF and bit 2 for four
+  // reads, then is taken.
+  ASSERT_EQ(ec.GetMode(), sim::EmbeddedController::Mode::Slow);
+  board.Ports().Write(0x66, 1, 0x80);
+  std::vector<uint32_t> status;
+  for (int i = 0; i < 5; ++i) status.push_back(board.Ports().Read(0x66, 1));
+  EXPECT_EQ(status, (std::vector<uint32_t>{0x06, 0x06, 0x06, 0x06, 0x00}));
+
+  const auto& chip = board.Device<sim::SuperIo>();
+  EXPECT_EQ(chip.SelectedDevice(), 7);
+  EXPECT_EQ(chip.Register(7, 0x28), 0xE5);
+  EXPECT_EQ(chip.Register(4, 0x28), 0xE5);  // the chip's own, whatever the device
+  EXPECT_EQ(chip.Register(7, 0x30), 0x01);
+  EXPECT_EQ(chip.Register(4, 0xF0), 0x5A);
+  EXPECT_EQ(chip.Register(4, 0x30), 0x00);
+  EXPECT_EQ(chip.Register(7, 0xF0), 0x00);
+  EXPECT_FALSE(chip.InConfigMode());
+}
+
+TEST_F(BoardFileTest, EcModeNamesTheControllersBehaviour) {
+  using Mode = sim::EmbeddedController::Mode;
+  const std::pair<const char*, Mode> kModes[] = {{"mode = \"absent\"", Mode::Absent},
+                                                 {"mode = \"stuck\"", Mode::StuckBusy},
+                                                 {"mode = \"slow\"\npolls = 2", Mode::Slow},
+                                                 {"mode = \"normal\"", Mode::Normal}};
+  for (const auto& [keys, mode] : kModes) {
+    Apply(std::string("[ec]\n") + keys + "\n");
+    EXPECT_EQ(board.Device<sim::EmbeddedController>().GetMode(), mode) << keys;
+  }
+  // Pages alone leave the mode as it was.
+  Apply("[ec]\nmode = \"absent\"\n");
+  Apply("[ec.page0]\n0x3D = 1\n");
+  EXPECT_EQ(board.Device<sim::EmbeddedController>().GetMode(), Mode::Absent);
+}
+
+// A board without the device cannot take its section.
+TEST(BoardFileOnABareBoard, RefusesTheSectionsOfDevicesItLacks) {
+  const std::pair<const char*, const char*> kCases[] = {
+      {"[hwm]\n0x71 = 1\n", "board.toml:1: [hwm]: this board has no hardware-monitor window"},
+      {"[ec.page0]\n0x3D = 1\n", "board.toml:1: [ec]: this board has no embedded controller"},
+      {"[superio]\n0x07 = 7\n", "board.toml:1: [superio]: this board has no Super I/O chip"},
+  };
+  for (const auto& [text, message] : kCases) {
+    sim::Board bare;
+    try {
+      sim::ApplyBoardDescription(bare, text, "board.toml");
+      ADD_FAILURE() << text << " accepted";
+    } catch (const sim::BoardFileError& e) {
+      EXPECT_NE(std::string(e.what()).find(message), std::string::npos) << e.what();
+    }
+  }
 }
 
 TEST_F(BoardFileTest, VariableSectionDescribesTheWholeVariable) {
@@ -177,16 +264,23 @@ INSTANTIATE_TEST_SUITE_P(
                  "[variables.Nope]: the board has no such variable"},
         BadBoard{"AbsentWithBytes", "[variables.Setup]\nabsent = true\nbytes = { 1 = 1 }\n",
                  "absent = true takes no other keys"},
-        BadBoard{"EcMode", "[ec]\nmode = \"fast\"\n", "board.toml:2: [ec] mode must be"},
+        BadBoard{"EcMode", "[ec]\nmode = \"fast\"\n",
+                 "board.toml:2: [ec] mode must be \"normal\", \"absent\", \"stuck\" or \"slow\", not \"fast\""},
+        BadBoard{"EcModeNotAString", "[ec]\nmode = 1\n", "board.toml:2: [ec] mode must be \"normal\""},
         BadBoard{"EcPollsWithoutSlow", "[ec]\nmode = \"normal\"\npolls = 3\n", "board.toml:3: [ec] polls needs"},
+        BadBoard{"EcSlowWithoutPolls", "[ec]\nmode = \"slow\"\n", "board.toml:2: [ec] mode = \"slow\" needs polls = N"},
         BadBoard{"EcPageByte", "[ec.page1]\n0x3D = 300\n", "board.toml:2: [ec.page1] 0x3D = 0x12C is out of range"},
+        BadBoard{"EcPageSelect", "[ec.page2]\n0xFF = 1\n",
+                 "board.toml:2: [ec.page2] 0xFF: address 0xFF selects the page"},
+        BadBoard{"EcUnknownPage", "[ec.page3]\n0x3D = 1\n", "board.toml:1: unknown key 'page3' in [ec]"},
         BadBoard{"SuperIoBank", "[superio.hwm.0x10]\n0 = 1\n", "bank 0x10 is out of range"},
-        // Sections of devices the simulator does not have yet, read and refused.
-        BadBoard{"Hwm", "\n[hwm]\n0x20 = 0x32\n", "board.toml:2: section [hwm]: not supported by this simulator yet"},
-        BadBoard{"Ec", "[ec]\nmode = \"slow\"\npolls = 5\n[ec.page0]\n0x3D = 1\n",
-                 "section [ec]: not supported by this simulator yet"},
-        BadBoard{"SuperIo", "[superio]\n0x20 = 0xD1\n[superio.ldn.7]\n0x28 = 0xE5\n",
-                 "section [superio]: not supported by this simulator yet"}),
+        BadBoard{"SuperIoBanks", "\n[superio.hwm.1]\n0x20 = 1\n",
+                 "board.toml:2: [superio.hwm]: the simulated Super I/O chip has no hardware-monitor banks yet"},
+        BadBoard{"SuperIoDeviceRegisterAsChipRegister", "[superio]\n0x30 = 1\n",
+                 "board.toml:2: [superio] 0x30 is a logical device's register"},
+        BadBoard{"SuperIoChipRegisterInADevice", "[superio.ldn.7]\n0x30 = 1\n0x28 = 0xE5\n",
+                 "board.toml:3: [superio.ldn.7] 0x28 is one of the chip's own registers"},
+        BadBoard{"SuperIoDevice", "[superio.ldn.0x100]\n0x30 = 1\n", "logical device 0x100 is out of range"}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 // The tool itself, run as a separate process.
@@ -378,6 +472,160 @@ TEST_F(BoardsimTool, TraceShowsEveryFirmwareCallOfASetInOrder) {
   EXPECT_NE(text.Out.find("  Set 0x00070008 1\n    call  AllocatePool("), std::string::npos) << text.Out;
 }
 
+// Registers a board file sets reach the protocol's readings, and what the
+// driver wrote to the controller shows with the byte before and after.
+TEST_F(BoardsimTool, BoardFileRegistersGiveTheReadingsAndTheControllerChanges) {
+  const fs::path board = BoardFile(R"(
+[hwm]
+0x71 = 0x3C
+0x3C = 0x06
+0x3D = 0x40
+[ec.page0]
+0x3D = 0x2A
+0x57 = 0x04
+0x58 = 0xB0
+0xD4 = 0x10
+0x89 = 0x40
+)");
+  const std::vector<std::string> args = {"--board", board.string(), "--call", "GetTemperature 0x17F8", "--call",
+                                         "GetTemperature 0x1830", "--call", "GetFanSpeed 0x17FC", "--call",
+                                         "GetFanSpeed 0x1804", "--call", "GetTemperature 0x17FA", "--call",
+                                         "GetFanSpeed 0x1802"};
+  const json doc = RunJson(args);
+  const json expected = json::parse(R"([
+    {"call": "GetTemperature 0x17F8", "result": 600},
+    {"call": "GetTemperature 0x1830", "result": 420},
+    {"call": "GetFanSpeed 0x17FC", "result": 1600},
+    {"call": "GetFanSpeed 0x1804", "result": 1200},
+    {"call": "GetTemperature 0x17FA", "result": 350},
+    {"call": "GetFanSpeed 0x1802", "result": 1300}
+  ])");
+  EXPECT_EQ(doc["calls"], expected) << doc["calls"].dump(2);
+  // T_Sensor renews the temperature set-up at 0x40; the first extension-fan
+  // reading prepares the card (0xD4 bit 7, 0x89 bits 0-2) and selects fan
+  // 0x0A.
+  const json ec = json::parse(R"([
+    {"page": 0, "address": 64, "old": 0, "new": 60},
+    {"page": 0, "address": 67, "old": 0, "new": 10},
+    {"page": 0, "address": 137, "old": 64, "new": 71},
+    {"page": 0, "address": 212, "old": 16, "new": 144}
+  ])");
+  EXPECT_EQ(doc["changes"]["ec"], ec) << doc["changes"]["ec"].dump(2);
+
+  const ToolRun text = Run(args);
+  ASSERT_EQ(text.ExitCode, 0) << text.Err;
+  EXPECT_NE(text.Out.find("  EC RAM:\n"
+                          "    page 0 [0x40]: 0x00 -> 0x3C\n"
+                          "    page 0 [0x43]: 0x00 -> 0x0A\n"
+                          "    page 0 [0x89]: 0x40 -> 0x47\n"
+                          "    page 0 [0xD4]: 0x10 -> 0x90\n"
+                          "  CMOS: none\n"),
+            std::string::npos)
+      << text.Out;
+}
+
+// Each controller transaction on a line of its own, right after the port
+// access that completed it (a read's once the controller has its result);
+// the port lines stay as they were.
+TEST_F(BoardsimTool, TraceShowsEachControllerTransactionAfterTheAccessThatCompletedIt) {
+  const json doc = RunJson({"--trace", "--call", "GetFanSpeed 0x1802", "--call", "GetTemperature 0x1830"});
+  EXPECT_EQ(doc["calls"][0]["trace"], json::parse(R"([
+    "in8   port 0x0066 -> 0x00", "out8  port 0x0066 <- 0x80", "in8   port 0x0066 -> 0x00",
+    "in8   port 0x0066 -> 0x00", "out8  port 0x0062 <- 0xbc",
+    "EC read page 0 [0xBC] -> 0x05",
+    "in8   port 0x0066 -> 0x01", "in8   port 0x0066 -> 0x01", "in8   port 0x0062 -> 0x05",
+    "in8   port 0x0066 -> 0x00", "out8  port 0x0066 <- 0x80", "in8   port 0x0066 -> 0x00",
+    "in8   port 0x0066 -> 0x00", "out8  port 0x0062 <- 0xbd",
+    "EC read page 0 [0xBD] -> 0x14",
+    "in8   port 0x0066 -> 0x01", "in8   port 0x0066 -> 0x01", "in8   port 0x0062 -> 0x14"
+  ])")) << doc["calls"][0]["trace"].dump(2);
+
+  // T_Sensor: page select, the set-up's read and two writes, the reading;
+  // each write follows its data byte.
+  const std::vector<std::pair<std::string, std::string>> expected = {
+      {"out8  port 0x0062 <- 0x00", "EC write page 0 [0xFF] <- 0x00"},
+      {"out8  port 0x0062 <- 0x40", "EC read page 0 [0x40] -> 0x00"},
+      {"out8  port 0x0062 <- 0x3c", "EC write page 0 [0x40] <- 0x3C"},
+      {"out8  port 0x0062 <- 0x00", "EC write page 0 [0x41] <- 0x00"},
+      {"out8  port 0x0062 <- 0x3d", "EC read page 0 [0x3D] -> 0x21"},
+  };
+  std::vector<std::pair<std::string, std::string>> transactions;
+  size_t portLines = 0;
+  const json& trace = doc["calls"][1]["trace"];
+  for (size_t i = 0; i < trace.size(); ++i) {
+    const std::string line = trace[i];
+    if (line.rfind("EC ", 0) == 0)
+      transactions.emplace_back(i ? trace[i - 1].get<std::string>() : "", line);
+    else
+      ++portLines;
+  }
+  EXPECT_EQ(transactions, expected);
+  EXPECT_EQ(portLines, 3 * 9 + 2 * 8u);  // three writes, two reads
+
+  const ToolRun text = Run({"--trace", "--call", "GetTemperature 0x1830"});
+  ASSERT_EQ(text.ExitCode, 0) << text.Err;
+  EXPECT_NE(text.Out.find("  GetTemperature 0x1830\n    in8   port 0x0066 -> 0x00\n"), std::string::npos) << text.Out;
+  EXPECT_NE(text.Out.find("    out8  port 0x0062 <- 0x3d\n    EC read page 0 [0x3D] -> 0x21\n"
+                          "    in8   port 0x0066 -> 0x01\n"),
+            std::string::npos)
+      << text.Out;
+}
+
+struct EcModeCase {
+  const char* Name;
+  const char* Board;
+  bool Answers;  // the controller answers, late or at once
+};
+
+void PrintTo(const EcModeCase& c, std::ostream* os) { *os << c.Name; }
+
+class BoardsimEcMode : public BoardsimTool, public ::testing::WithParamInterface<EcModeCase> {};
+
+bool IsPortLine(const std::string& line) { return line.rfind("in", 0) == 0 || line.rfind("out", 0) == 0; }
+bool IsEcPortLine(const std::string& line) {
+  return IsPortLine(line) &&
+         (line.find("port 0x0062 ") != std::string::npos || line.find("port 0x0066 ") != std::string::npos);
+}
+
+// Whatever the controller does, the survey ends with exit 0, and each sensor
+// reading within the poll budget of every transaction it tries plus the bytes
+// it moves; a reading that does not need the controller answers as on the
+// default board.
+TEST_P(BoardsimEcMode, EverySensorReadingEndsWithinItsPollBound) {
+  const json normal = RunJson({"--trace"});
+  const json doc = RunJson({"--board", BoardFile(GetParam().Board).string(), "--trace"});
+  ASSERT_EQ(doc["calls"].size(), normal["calls"].size());
+  size_t ecReadings = 0;
+  for (size_t i = 0; i < doc["calls"].size(); ++i) {
+    json expected = normal["calls"][i], call = doc["calls"][i];
+    const std::string text = call["call"];
+    if (text.rfind("GetTemperature ", 0) != 0 && text.rfind("GetVoltage ", 0) != 0 &&
+        text.rfind("GetFanSpeed ", 0) != 0)
+      continue;
+    size_t transactions = 0, otherPorts = 0, ports = 0;
+    for (const std::string line : expected["trace"]) {
+      if (line.rfind("EC ", 0) == 0) ++transactions;
+      if (IsPortLine(line) && !IsEcPortLine(line)) ++otherPorts;
+    }
+    for (const std::string line : call["trace"]) ports += IsPortLine(line);
+    EXPECT_LE(ports, otherPorts + transactions * (EcPollLimit + 3)) << text;
+    expected.erase("trace");
+    call.erase("trace");
+    if (transactions == 0 || GetParam().Answers) {
+      EXPECT_EQ(call, expected);
+    }
+    ecReadings += transactions > 0;
+  }
+  EXPECT_EQ(ecReadings, 9u);  // four temperatures, the standby rail, four fans
+  EXPECT_EQ(doc["changes"]["ec"], GetParam().Answers ? normal["changes"]["ec"] : json::array());
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, BoardsimEcMode,
+                         ::testing::Values(EcModeCase{"Absent", "[ec]\nmode = \"absent\"\n", false},
+                                           EcModeCase{"Stuck", "[ec]\nmode = \"stuck\"\n", false},
+                                           EcModeCase{"Slow", "[ec]\nmode = \"slow\"\npolls = 20\n", true}),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
 struct BadInput {
   const char* Name;
   std::vector<std::string> Args;
@@ -426,10 +674,14 @@ INSTANTIATE_TEST_SUITE_P(
                  {"--board", "{board}"},
                  "[cpu]\n\nsignature = \"fast\"\n",
                  "board.toml:3: [cpu] signature = \"fast\" is not a number"},
-        BadInput{"BoardUnsupportedSection",
+        BadInput{"BoardEcMode",
                  {"--board", "{board}"},
-                 "[ec]\nmode = \"absent\"\n",
-                 "board.toml:1: section [ec]: not supported by this simulator yet"},
+                 "[ec]\nmode = \"off\"\n",
+                 "board.toml:2: [ec] mode must be \"normal\", \"absent\", \"stuck\" or \"slow\", not \"off\""},
+        BadInput{"BoardSuperIoBanks",
+                 {"--board", "{board}"},
+                 "[superio.hwm.0]\n0x10 = 1\n",
+                 "board.toml:1: [superio.hwm]: the simulated Super I/O chip has no hardware-monitor banks yet"},
         BadInput{"BoardMissing", {"--board", "{board}"}, nullptr, "missing.toml: cannot read the board file"}),
     [](const auto& info) { return std::string(info.param.Name); });
 

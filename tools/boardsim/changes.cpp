@@ -2,13 +2,22 @@
 // and the MSR and MMIO writes in the order the driver made them.
 #include "tools/boardsim/changes.h"
 
+#include "hw/ec_map.h"
+#include "sim/ec.h"
+
 namespace boardsim {
 
 namespace {
 
-// The board's EC RAM. Empty until the simulator has an embedded controller,
-// so EC changes stay an empty list; the EC device fills this in.
-EcRam CaptureEcRam(sim::Board&) { return {}; }
+// The controller's three pages. The page select behind every page's address
+// 0xFF is kept in page 0's slot only, so a page left selected shows once.
+EcRam CaptureEcRam(sim::Board& board) {
+  const auto* ec = board.FindDevice<sim::EmbeddedController>();
+  if (!ec) return {};
+  EcRam ram(ec->Pages().begin(), ec->Pages().end());
+  ram[0][EcPageSelect] = ec->Page();
+  return ram;
+}
 
 void DiffVariable(const std::string& name, const std::vector<uint8_t>* before, const std::vector<uint8_t>* after,
                   std::vector<VariableChange>& out) {

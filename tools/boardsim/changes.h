@@ -20,6 +20,8 @@ struct VariableChange {
   std::optional<uint8_t> New;
 };
 
+// Address 0xFF, the page select, is one register for every page: its
+// change is listed once, under page 0.
 struct EcChange {
   uint8_t Page, Address, Old, New;
 };
@@ -49,7 +51,7 @@ struct Changes {
   uint64_t PortWrites = 0;
 };
 
-// EC RAM by page, as far as the board has an embedded controller.
+// EC RAM by page; none on a board without an embedded controller.
 using EcRam = std::vector<std::array<uint8_t, 256>>;
 
 class ChangeRecorder {

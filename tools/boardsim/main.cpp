@@ -10,7 +10,8 @@
 int main(int argc, char** argv) {
   CLI::App app{
       "Runs the board-item driver on a simulated board and shows what it reads, answers and writes.\n"
-      "Without calls it shows every sensor reading, the turbo-profile support and the whole catalogue."};
+      "Without calls it shows every sensor reading, the turbo-profile support and the whole catalogue;\n"
+      "after the calls or the survey, what the driver changed on the board."};
   std::string boardFile;
   std::vector<std::string> calls;
   bool json = false, trace = false;
@@ -22,7 +23,9 @@ int main(int argc, char** argv) {
       ->allow_extra_args(false)
       ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
   app.add_flag("--json", json, "one JSON document instead of the tables");
-  app.add_flag("--trace", trace, "every port, MSR, CPUID, memory and firmware access, in order");
+  app.add_flag("--trace", trace,
+               "every port, MSR, CPUID, memory and firmware access in order, and each EC transaction "
+               "right after the access that completed it");
   app.footer(boardsim::kCallSyntax);
   CLI11_PARSE(app, argc, argv);
 

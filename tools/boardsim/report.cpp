@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "core/item.h"
+#include "hw/ec_map.h"
 #include "sim/firmware.h"
 
 namespace boardsim {
@@ -149,16 +150,36 @@ void PrintChanges(const Changes& c, std::ostream& out) {
   out << "  Ports: " << c.PortReads << " reads, " << c.PortWrites << " writes\n";
 }
 
-void PrintTrace(const std::string& title, const std::vector<sim::Access>& trace, std::ostream& out) {
-  out << "  " << title << (trace.empty() ? ": no accesses\n" : "\n");
-  for (const sim::Access& access : trace) out << "    " << sim::Describe(access) << "\n";
+std::string Describe(const sim::EmbeddedController::Transaction& t) {
+  if (t.Command == EcCommandRead)
+    return Format("EC read page %u [%s] -> %s", t.Page, Hex(t.Address, 2).c_str(), Hex(t.Value, 2).c_str());
+  if (t.Command == EcCommandWrite)
+    return Format("EC write page %u [%s] <- %s", t.Page, Hex(t.Address, 2).c_str(), Hex(t.Value, 2).c_str());
+  std::string line = "EC command " + Hex(t.Command, 2);
+  if (!t.Data.empty()) line += " data";
+  for (uint8_t byte : t.Data) line += " " + Hex(byte, 2);
+  return line;
 }
 
-ordered_json TraceJson(const std::vector<sim::Access>& trace) {
-  ordered_json lines = ordered_json::array();
-  for (const sim::Access& access : trace) lines.push_back(sim::Describe(access));
+// Each access in order, and each controller transaction right after the
+// access that completed it.
+std::vector<std::string> TraceLines(const TraceLog& trace) {
+  std::vector<std::string> lines;
+  auto ec = trace.Ec.begin();
+  for (size_t i = 0; i <= trace.Accesses.size(); ++i) {
+    for (; ec != trace.Ec.end() && ec->After == i; ++ec) lines.push_back(Describe(ec->Transaction));
+    if (i < trace.Accesses.size()) lines.push_back(sim::Describe(trace.Accesses[i]));
+  }
   return lines;
 }
+
+void PrintTrace(const std::string& title, const TraceLog& trace, std::ostream& out) {
+  const std::vector<std::string> lines = TraceLines(trace);
+  out << "  " << title << (lines.empty() ? ": no accesses\n" : "\n");
+  for (const std::string& line : lines) out << "    " << line << "\n";
+}
+
+ordered_json TraceJson(const TraceLog& trace) { return TraceLines(trace); }
 
 ordered_json CallJson(const CallResult& r) {
   ordered_json call = {{"call", r.Request.Text}};

@@ -8,7 +8,9 @@
 
 namespace boardsim {
 
-// With `trace`, every board access of DriverEntry and of each call follows.
+// With `trace`, every board access of DriverEntry and of each call follows,
+// with each embedded-controller transaction on a line of its own right after
+// the access that completed it.
 void PrintText(const Outcome& outcome, bool trace, std::ostream& out);
 
 // Keys: board, entry_status, instances, calls, changes, unexpected_calls;

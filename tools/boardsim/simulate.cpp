@@ -8,6 +8,7 @@
 
 #include "core/item.h"
 #include "core/protocol.h"
+#include "hw/ec_map.h"
 #include "sim/board.h"
 #include "sim/board_file.h"
 #include "sim/default_board.h"
@@ -39,6 +40,49 @@ std::vector<Call> SurveyCalls(const HostExports& exports) {
   for (const std::string& text : texts) calls.push_back(ParseCall(text));
   return calls;
 }
+
+// Takes the controller's ports in its place and notes where in the trace
+// each transaction completed. The controller logs a transaction within the
+// port access that completes it, so the trace's length at that moment places
+// it exactly (the bus records a write before the device sees it, a read
+// after).
+class EcWatch : public sim::PortDevice {
+ public:
+  EcWatch(sim::Board& board, sim::EmbeddedController& ec) : trace_(board.Trace()), ec_(ec), logged_(ec.Log().size()) {
+    for (const uint16_t port : {EcDataPort, EcCommandPort}) {
+      board.Ports().Detach(port);
+      board.Ports().Attach(port, port, *this);
+    }
+  }
+
+  uint32_t PortRead(uint16_t port, uint8_t width) override {
+    const uint32_t value = ec_.PortRead(port, width);
+    Note(trace_.Mark() + 1);
+    return value;
+  }
+  void PortWrite(uint16_t port, uint8_t width, uint32_t value) override {
+    ec_.PortWrite(port, width, value);
+    Note(trace_.Mark());
+  }
+
+  // The transactions completed by the accesses from trace position `mark` on.
+  std::vector<EcTransaction> Since(size_t mark) const {
+    std::vector<EcTransaction> since;
+    for (const EcTransaction& t : completed_)
+      if (t.After > mark) since.push_back({t.After - mark, t.Transaction});
+    return since;
+  }
+
+ private:
+  void Note(size_t position) {
+    for (; logged_ < ec_.Log().size(); ++logged_) completed_.push_back({position, ec_.Log()[logged_]});
+  }
+
+  sim::Trace& trace_;
+  sim::EmbeddedController& ec_;
+  size_t logged_;
+  std::vector<EcTransaction> completed_;  // `After` counts from the start of the trace
+};
 
 class Run {
  public:
@@ -134,10 +178,16 @@ Outcome Simulate(const Options& options) {
       throw UsageError("call \"" + call.Text + "\": unknown ItemId " + Hex(call.Argument, 8) +
                        " (no catalogue row carries it)");
 
+  EcWatch* watch = nullptr;
+  if (auto* ec = board.FindDevice<sim::EmbeddedController>()) watch = &board.Own(std::make_unique<EcWatch>(board, *ec));
+  auto traceSince = [&](size_t mark) {
+    return TraceLog{board.Trace().Since(mark), watch ? watch->Since(mark) : std::vector<EcTransaction>{}};
+  };
+
   const ChangeRecorder recorder(board);
   size_t mark = board.Trace().Mark();
   outcome.EntryStatus = image.Start();
-  outcome.EntryTrace = board.Trace().Since(mark);
+  outcome.EntryTrace = traceSince(mark);
 
   Run run(board, image, copies);
   for (const Call& call : calls) {
@@ -150,7 +200,7 @@ Outcome Simulate(const Options& options) {
       run.Item(result);
     else
       run.Protocol(result);
-    result.Trace = board.Trace().Since(mark);
+    result.Trace = traceSince(mark);
   }
 
   outcome.Instances = board.Firmware().CountInstances(ProtocolGuid);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "sim/ec.h"
 #include "sim/trace.h"
 #include "tools/boardsim/calls.h"
 #include "tools/boardsim/changes.h"
@@ -17,6 +18,20 @@ namespace boardsim {
 struct Options {
   std::optional<std::string> BoardFile;
   std::vector<Call> Calls;  // none: survey the board (every reading and every item's Get)
+};
+
+// A transaction the embedded controller completed, placed after the first
+// `After` accesses of the trace it belongs to.
+struct EcTransaction {
+  size_t After;
+  sim::EmbeddedController::Transaction Transaction;
+};
+
+// The board accesses of DriverEntry or of one call, and the controller
+// transactions they completed, in order.
+struct TraceLog {
+  std::vector<sim::Access> Accesses;
+  std::vector<EcTransaction> Ec;
 };
 
 struct CallResult {
@@ -33,14 +48,14 @@ struct CallResult {
   uint32_t Status = 0, Value = 0, BlockSize = 0;
   std::vector<uint32_t> Block;
   // The board accesses the call made.
-  std::vector<sim::Access> Trace;
+  TraceLog Trace;
 };
 
 struct Outcome {
   std::string Board;  // the board file, or the built-in board
   bool Survey = false;
   EFI_STATUS EntryStatus = EFI_SUCCESS;
-  std::vector<sim::Access> EntryTrace;
+  TraceLog EntryTrace;
   std::vector<CallResult> Calls;
   size_t Instances = 0;  // BoardItemProtocol instances in the protocol database
   Changes BoardChanges;
