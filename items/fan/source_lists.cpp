@@ -106,14 +106,14 @@ void MultiSourceSwitchGet(ItemRequest& request) {
   }
   for (uint8_t i = 0; i < list->SourceCount; ++i) block[i] = list->Sources[i];
   block[list->SourceCount] = SourceListEnd;
-  request.BlockSize = sizeof(uint32_t) * list->SourceCount;
+  request.BlockSize = static_cast<uint32_t>(sizeof(uint32_t) * list->SourceCount);
 }
 
 void MultiSourceSwitchSet(ItemRequest& request) {
   request.Status = StatusOk;
   const auto* block = static_cast<const uint32_t*>(request.Block);
   // Whole words only: a trailing part word lies past the caller's block.
-  const uint32_t words = request.BlockSize / sizeof(uint32_t);
+  const uint32_t words = request.BlockSize / uint32_t{sizeof(uint32_t)};
   uint32_t count = 0;
   while (count < words && block[count] != SourceListEnd) ++count;
   if (count < 2) return;
