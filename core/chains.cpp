@@ -10,12 +10,14 @@ namespace {
 // here when the group is built.
 constexpr InitStep (*const kInitChains[])() = {
     InitGeneralItems,
+    InitFanControlItems,
     InitHardwareMonitorItems,
 };
 }  // namespace
 
 const ItemGroup* const kItemGroups[] = {
     &kGeneralGroup,
+    &kFanControlGroup,
     &kHardwareMonitorGroup,
 };
 const uint32_t kItemGroupCount = sizeof(kItemGroups) / sizeof(kItemGroups[0]);

@@ -25,4 +25,5 @@ extern const uint32_t kItemGroupCount;
 
 // Each group's rows, supplied by its catalogue.
 extern const ItemGroup kGeneralGroup;
+extern const ItemGroup kFanControlGroup;
 extern const ItemGroup kHardwareMonitorGroup;

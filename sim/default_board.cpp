@@ -2,8 +2,10 @@
 
 #include "sim/acpi.h"
 #include "sim/ec.h"
+#include "sim/gpio.h"
 #include "sim/hpet.h"
 #include "sim/hwm.h"
+#include "sim/sio_hwm.h"
 #include "sim/superio.h"
 
 namespace sim {
@@ -87,6 +89,9 @@ void ConfigureDefaultBoard(Board& board) {
   EmbeddedController::Install(board);
   SeedSensorReadings(board);
   SuperIo::Install(board);
+  // The fan controllers' bank of CPU temperature reads the same 45 C.
+  SioHardwareMonitor::Install(board).SetRegister(0, 0x75, 0x2D);
+  GpioPads::Install(board);
   InstallAcpiTables(board);
   Hpet::Install(board, AcpiLayout{}.HpetBase);
 

@@ -15,9 +15,14 @@ namespace {
 
 using test::DriverTest;
 
-// Both groups in chain order: general, then the hardware monitor.
+// The groups in chain order: general, fan control, then the hardware monitor.
 const ItemId kChainOrder[] = {
     0x000600A0, 0x00060001, 0x00060008, 0x00060009, 0x00070005, 0x00070007, 0x00070008, 0x0006000C,
+    0x040600A0, 0x04070010, 0x04080011, 0x04070070, 0x04080071, 0x04070060, 0x04080061, 0x04070040,
+    0x04080041, 0x04070048, 0x04070078, 0x04070068, 0x040D001D, 0x040D007D, 0x040D006D, 0x040D002B,
+    0x04070080, 0x04070081, 0x04070082, 0x04070083, 0x04070084, 0x04070085, 0x04070086, 0x04060018,
+    0x0406001F, 0x040700F0, 0x040800F1, 0x040700F2, 0x040800F3, 0x040700F4, 0x040800F5, 0x04060021,
+    0x04070022, 0x04060029, 0x0406002A, 0x04060027, 0x04060028, 0x04070025, 0x0406002C,
     0x060600A0, 0x06060050, 0x06030012, 0x06030014, 0x06030028, 0x06030030, 0x06030032, 0x06030034,
     0x06030036, 0x06040013, 0x06040073, 0x06040083, 0x060400A3, 0x06040023, 0x060400E2, 0x060400E3,
     0x060400E4, 0x06020011, 0x06020061, 0x06020062, 0x06020063, 0x0602006D, 0x06020070, 0x06020065,
@@ -33,7 +38,7 @@ TEST_F(DriverTest, SlotsHoldTheirObjectsInChainOrder) {
   const uint8_t* previous = nullptr;
   for (uint32_t i = 0; i < e.SlotCount; ++i) {
     EXPECT_EQ(e.Slots[i].Id, kChainOrder[i]) << i;
-    EXPECT_EQ(e.Slots[i].Index, i < 8 ? GeneralSlots + i : HardwareMonitorSlots + (i - 8)) << i;
+    EXPECT_EQ(e.Slots[i].Index, i < 8 ? GeneralSlots + i : i < 47 ? FanControlSlots + (i - 8) : HardwareMonitorSlots + (i - 47)) << i;
     BoardItem* item = *e.Slots[i].Slot;
     ASSERT_NE(item, nullptr) << i;
     ItemDescriptor d = {};

@@ -1,0 +1,148 @@
+// Hardware-monitor bank access, the source-select bracket, the temperature
+// source table and the reading of a source in whole degrees.
+#include "items/fan/sources.h"
+
+#include "hw/ec.h"
+#include "hw/port.h"
+#include "hw/superio.h"
+#include "items/monitor/window.h"
+
+namespace {
+
+struct SourceRow {
+  ItemId Source;
+  TemperatureSource Codes;
+  uint8_t Code;  // TemperatureSourceCode, 0 where the source has none
+};
+
+constexpr SourceRow kTemperatureSourceTable[] = {
+    {SourceCpu, {0x0B, 0x1C, 0}, 0x4B},
+    {SourceMotherBoard, {0x0C, 0x01, 1}, 0x4C},
+    {SourceUnnamed26, {0x0E, 0x1F, 1}, 0x4E},
+    {SourcePch, {0x0A, 0x1F, 1}, 0x4A},
+    {SourceTSensor, {0x0D, 0x1F, 1}, 0x4D},
+    {SourceExtSensor1, {0x10, 0x1F, 1}, 0x50},
+    {SourceExtSensor2, {0x11, 0x1F, 1}, 0x51},
+    {SourceExtSensor3, {0x12, 0x1F, 1}, 0x52},
+    {SourceUnnamed75, {0x13, 0x04, 1}, 0x53},
+    {SourceUnnamed76, {0x14, 0x06, 1}, 0x54},
+    {SourceGpu, {0x32, 0x1F, 1}, 0x72},
+    {MultiSourceMarker, {0x00, 0x1F, 1}, 0},
+};
+constexpr uint32_t kNumberedSources = 10;
+constexpr uint8_t kNumberedHwmValue = 0x1F;
+constexpr SourceRow kOtherSource = {0, {0x00, 0x01, 1}, 0};
+
+constexpr uint8_t kSourceCodeBit = 0x40;
+static_assert(kTemperatureSourceTable[0].Code == (kTemperatureSourceTable[0].Codes.SourceCode | kSourceCodeBit));
+
+// The "MotherBoard" probe's byte in the hardware-monitor window.
+constexpr uint8_t kMotherBoardRegister = 0x20;
+constexpr uint8_t kHighestValidDegree = 0x7F;
+
+SourceRow FindRow(ItemId source) {
+  for (const SourceRow& row : kTemperatureSourceTable)
+    if (row.Source == source) return row;
+  if (source - SourceNumberedBase < kNumberedSources)
+    return {source, {static_cast<uint8_t>(source - SourceNumberedBase), kNumberedHwmValue, 1}, 0};
+  return kOtherSource;
+}
+
+uint8_t Valid(uint8_t byte) { return byte <= kHighestValidDegree ? byte : 0; }
+
+uint8_t HwmRead(uint8_t reg) {
+  PortWrite8(HwmIndexPort, reg);
+  return PortRead8(HwmDataPort);
+}
+
+
+void HwmWrite(uint8_t reg, uint8_t value) { HwmWriteSelected(reg, value); }
+
+uint8_t ReadEcTemperature(uint8_t address) {
+  const uint8_t byte = EcRead(address);
+  EcWrite(EcPageSelect, EcPage0);
+  return Valid(byte);
+}
+
+}  // namespace
+
+TemperatureSource FindTemperatureSource(ItemId source) { return FindRow(source).Codes; }
+
+uint8_t TemperatureSourceCode(ItemId source) {
+  const SourceRow row = FindRow(source);
+  return row.Code ? static_cast<uint8_t>(row.Codes.SourceCode | kSourceCodeBit) : 0;
+}
+
+void HwmWriteSelected(uint8_t reg, uint8_t value) {
+  PortWrite8(HwmIndexPort, reg);
+  PortWrite8(HwmDataPort, value);
+}
+
+void HwmSelectBank(uint8_t bank) {
+  const uint8_t select = HwmRead(HwmBankSelect);
+  HwmWrite(HwmBankSelect, static_cast<uint8_t>((select & ~HwmBankMask) | (bank & HwmBankMask)));
+}
+
+void HwmReadRegister(uint8_t bank, uint8_t reg, uint8_t& value) {
+  HwmSelectBank(bank);
+  value = HwmRead(reg);
+}
+
+void HwmWriteRegister(uint8_t bank, uint8_t reg, uint8_t value) {
+  HwmSelectBank(bank);
+  HwmWrite(reg, value);
+}
+
+void SioLockFanSources() {
+  SioWrite(SioFanSourceControl, static_cast<uint8_t>(SioRead(SioFanSourceControl) & ~SioFanSourceUnlock));
+}
+
+void SioUnlockFanSources() {
+  SioWrite(SioFanSourceControl, static_cast<uint8_t>(SioRead(SioFanSourceControl) | SioFanSourceUnlock));
+}
+
+uint8_t HwmReadSourceSelect(uint8_t bank) {
+  SioConfigMode config;
+  SioLockFanSources();
+  HwmSelectBank(bank);
+  return HwmRead(HwmSourceSelect);
+}
+
+void HwmWriteSourceSelect(uint8_t bank, uint8_t value) {
+  SioConfigMode config;
+  SioLockFanSources();
+  HwmSelectBank(bank);
+  HwmWrite(HwmSourceSelect, value);
+}
+
+uint8_t ReadFanTemperatureSource(ItemId source) {
+  switch (source) {
+    case SourceGpu:
+      EcWrite(EcPageSelect, EcPage2);
+      return ReadEcTemperature(EcGpuTemperature);
+    case SourceMotherBoard:
+      return Valid(HwmWindowRead(kMotherBoardRegister));
+    case SourcePch:
+    case SourceTSensor:
+      // Whole-byte set-up: unlike the sensor items, these readings do not
+      // keep the register's other bits.
+      EcWrite(EcPageSelect, EcPage0);
+      EcWrite(EcTemperatureSetup, EcTemperatureSetupAll);
+      EcWrite(EcTemperatureSetupClear, 0);
+      return ReadEcTemperature(source == SourcePch ? EcChipsetTemperature : EcTSensorTemperature);
+    case SourceExtSensor1:
+    case SourceExtSensor2:
+    case SourceExtSensor3: {
+      if (!(EcRead(EcExtCardControl) & EcExtCardPrepared)) return 0;
+      EcWrite(EcPageSelect, EcPage0);
+      EcWrite(EcExtTemperatureSelect, EcExtTemperatureSelectAll);
+      const uint8_t address = source == SourceExtSensor1   ? EcExtTemperature1
+                              : source == SourceExtSensor2 ? EcExtTemperature2
+                                                           : EcExtTemperature3;
+      return ReadEcTemperature(address);
+    }
+    default:
+      HwmSelectBank(HwmCpuTemperatureBank);
+      return HwmRead(HwmCpuTemperature);
+  }
+}
