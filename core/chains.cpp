@@ -11,12 +11,14 @@ namespace {
 constexpr InitStep (*const kInitChains[])() = {
     InitGeneralItems,
     InitHardwareMonitorItems,
+    InitVrmItems,
 };
 }  // namespace
 
 const ItemGroup* const kItemGroups[] = {
     &kGeneralGroup,
     &kHardwareMonitorGroup,
+    &kVrmGroup,
 };
 const uint32_t kItemGroupCount = sizeof(kItemGroups) / sizeof(kItemGroups[0]);
 

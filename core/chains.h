@@ -26,3 +26,4 @@ extern const uint32_t kItemGroupCount;
 // Each group's rows, supplied by its catalogue.
 extern const ItemGroup kGeneralGroup;
 extern const ItemGroup kHardwareMonitorGroup;
+extern const ItemGroup kVrmGroup;

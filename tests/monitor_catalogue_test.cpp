@@ -15,7 +15,8 @@ namespace {
 
 using test::DriverTest;
 
-// Both groups in chain order: general, then the hardware monitor.
+// The catalogue begins with these two groups in chain order: general, then
+// the hardware monitor.
 const ItemId kChainOrder[] = {
     0x000600A0, 0x00060001, 0x00060008, 0x00060009, 0x00070005, 0x00070007, 0x00070008, 0x0006000C,
     0x060600A0, 0x06060050, 0x06030012, 0x06030014, 0x06030028, 0x06030030, 0x06030032, 0x06030034,
@@ -25,13 +26,14 @@ const ItemId kChainOrder[] = {
 };
 
 // Objects lie in the arena back to back in the order their steps ran, and
-// the hardware-monitor chain ends with "CPU Standby Voltage".
+// the hardware-monitor chain ends with "CPU Standby Voltage", right before
+// the next group's first object (or the arena's end).
 TEST_F(DriverTest, SlotsHoldTheirObjectsInChainOrder) {
   ASSERT_EQ(Start(), EFI_SUCCESS);
   const HostExports& e = images.front()->Exports();
-  ASSERT_EQ(e.SlotCount, std::size(kChainOrder));
+  ASSERT_GE(e.SlotCount, std::size(kChainOrder));
   const uint8_t* previous = nullptr;
-  for (uint32_t i = 0; i < e.SlotCount; ++i) {
+  for (uint32_t i = 0; i < std::size(kChainOrder); ++i) {
     EXPECT_EQ(e.Slots[i].Id, kChainOrder[i]) << i;
     EXPECT_EQ(e.Slots[i].Index, i < 8 ? GeneralSlots + i : HardwareMonitorSlots + (i - 8)) << i;
     BoardItem* item = *e.Slots[i].Slot;
@@ -44,7 +46,10 @@ TEST_F(DriverTest, SlotsHoldTheirObjectsInChainOrder) {
     else EXPECT_EQ(at, e.ArenaBase);
     previous = at;
   }
-  EXPECT_EQ(previous + sizeof(StandbyVoltageSensor), e.ArenaBase + *e.ArenaUsed);
+  const uint8_t* next = e.SlotCount > std::size(kChainOrder)
+                           ? reinterpret_cast<const uint8_t*>(*e.Slots[std::size(kChainOrder)].Slot)
+                           : e.ArenaBase + *e.ArenaUsed;
+  EXPECT_EQ(previous + sizeof(StandbyVoltageSensor), next);
 }
 
 // No room for any object: every slot stays null and every code answers 0
