@@ -12,6 +12,7 @@ constexpr InitStep (*const kInitChains[])() = {
     InitGeneralItems,
     InitFanControlItems,
     InitHardwareMonitorItems,
+    InitVrmItems,
 };
 }  // namespace
 
@@ -19,6 +20,7 @@ const ItemGroup* const kItemGroups[] = {
     &kGeneralGroup,
     &kFanControlGroup,
     &kHardwareMonitorGroup,
+    &kVrmGroup,
 };
 const uint32_t kItemGroupCount = sizeof(kItemGroups) / sizeof(kItemGroups[0]);
 

@@ -27,3 +27,4 @@ extern const uint32_t kItemGroupCount;
 extern const ItemGroup kGeneralGroup;
 extern const ItemGroup kFanControlGroup;
 extern const ItemGroup kHardwareMonitorGroup;
+extern const ItemGroup kVrmGroup;

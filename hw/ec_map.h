@@ -21,6 +21,16 @@ inline constexpr uint8_t EcCommandWrite = 0x81;  // WR_EC
 // Tells the controller which voltage-regulator settings were just written:
 // the command, then two data bytes of setting bits.
 inline constexpr uint8_t VrmChangeNotify = 0xB0;
+// Its first data byte.
+inline constexpr uint8_t VrmChangedCpuLoadLine = 0x01;
+inline constexpr uint8_t VrmChangedCpuCurrentCapability = 0x02;
+inline constexpr uint8_t VrmChangedGraphicsLoadLine = 0x04;
+inline constexpr uint8_t VrmChangedGraphicsCurrentCapability = 0x08;
+inline constexpr uint8_t VrmChangedGraphicsFrequency = 0x10;
+inline constexpr uint8_t VrmChangedCpuFrequency = 0x80;  // EcVrmFrequency
+// Its second data byte.
+inline constexpr uint8_t VrmChangedPowerDuty = 0x01;
+inline constexpr uint8_t VrmChangedPhaseControl = 0x02;
 
 // RAM address 0xFF selects the page (0, 1 or 2) that the other addresses
 // reach. Code that selects page 1 or 2 selects page 0 again before it
@@ -82,6 +92,8 @@ inline constexpr uint8_t EcStandbyVoltageLow = 0x93;
 
 // Voltage-regulator codes, read back by index.
 inline constexpr uint8_t EcVrmPhaseControl0 = 0x8C;  // 0x8C-0x8F: four phase-control bytes
+inline constexpr uint8_t EcVrmPhaseControl1 = 0x8D;
+inline constexpr uint8_t EcVrmPhaseControl2 = 0x8E;
 inline constexpr uint8_t EcVrmPhaseControl3 = 0x8F;
 inline constexpr uint8_t EcVrmFrequency = 0xD8;
 inline constexpr uint8_t EcVrmGraphicsFrequency = 0xD9;

@@ -65,6 +65,22 @@ constexpr Reading kEcReadings[] = {
     {0x92, 0x01}, {0x93, 0x40},  // standby rail 1000 mV (count 320 of 3.128 mV)
 };
 
+// The voltage-regulator codes the controller's firmware starts with (page 0):
+// load line "Level 3" and current capability "120%" on both regulators, both
+// switching frequencies at the code of index 1 (30 on the items' scale),
+// power duty "N.Kovar", phase control "Standard".
+constexpr Reading kEcVrmCodes[] = {
+    {0xF1, 0xAA}, {0xF2, 0x0A},  // processor cores: load line, current capability
+    {0xFD, 0xAA}, {0xFE, 0x0A},  // graphics: load line, current capability
+    {0xD8, 0x33}, {0xD9, 0x33},  // switching frequencies
+    {0xDE, 0x04}, {0xDA, 0x45}, {0xDB, 0x44},  // power duty
+    {0x8C, 0x00}, {0x8D, 0x00}, {0x8E, 0x00}, {0x8F, 0x00},  // phase control
+};
+
+// CMOS 0x5B: the platform's flag in bit 4 is set; the other bits are the
+// platform's own.
+constexpr uint8_t kCmos5B = 0x35;
+
 void SeedSensorReadings(Board& board) {
   auto& window = HardwareMonitorWindow::Install(board);
   for (const Reading& r : kWindowReadings) window.Set(r.Register, r.Value);
@@ -86,7 +102,9 @@ void ConfigureDefaultBoard(Board& board) {
   setup[0x4F4] = 1;
   board.Variables().Seed(u"Setup", kSetupVariableGuid, kSetupAttributes, setup);
 
-  EmbeddedController::Install(board);
+  auto& ec = EmbeddedController::Install(board);
+  for (const Reading& r : kEcVrmCodes) ec.SetRam(0, r.Register, r.Value);
+  board.Cmos().SetByte(0x5B, kCmos5B);
   SeedSensorReadings(board);
   SuperIo::Install(board);
   // The fan controllers' bank of CPU temperature reads the same 45 C.

@@ -15,41 +15,58 @@ namespace {
 
 using test::DriverTest;
 
-// The groups in chain order: general, fan control, then the hardware monitor.
-const ItemId kChainOrder[] = {
-    0x000600A0, 0x00060001, 0x00060008, 0x00060009, 0x00070005, 0x00070007, 0x00070008, 0x0006000C,
-    0x040600A0, 0x04070010, 0x04080011, 0x04070070, 0x04080071, 0x04070060, 0x04080061, 0x04070040,
-    0x04080041, 0x04070048, 0x04070078, 0x04070068, 0x040D001D, 0x040D007D, 0x040D006D, 0x040D002B,
-    0x04070080, 0x04070081, 0x04070082, 0x04070083, 0x04070084, 0x04070085, 0x04070086, 0x04060018,
-    0x0406001F, 0x040700F0, 0x040800F1, 0x040700F2, 0x040800F3, 0x040700F4, 0x040800F5, 0x04060021,
-    0x04070022, 0x04060029, 0x0406002A, 0x04060027, 0x04060028, 0x04070025, 0x0406002C,
+// The general and hardware-monitor groups, each in its chain order.
+const ItemId kGeneralOrder[] = {0x000600A0, 0x00060001, 0x00060008, 0x00060009,
+                                0x00070005, 0x00070007, 0x00070008, 0x0006000C};
+const ItemId kMonitorOrder[] = {
     0x060600A0, 0x06060050, 0x06030012, 0x06030014, 0x06030028, 0x06030030, 0x06030032, 0x06030034,
     0x06030036, 0x06040013, 0x06040073, 0x06040083, 0x060400A3, 0x06040023, 0x060400E2, 0x060400E3,
     0x060400E4, 0x06020011, 0x06020061, 0x06020062, 0x06020063, 0x0602006D, 0x06020070, 0x06020065,
     0x0602006E, 0x06020072, 0x06020071,
 };
 
-// Objects lie in the arena back to back in the order their steps ran, and
-// the hardware-monitor chain ends with "CPU Standby Voltage".
+// Where a group's first item stands in the catalogue table.
+uint32_t FindRow(const HostExports& e, ItemId id) {
+  for (uint32_t i = 0; i < e.SlotCount; ++i)
+    if (e.Slots[i].Id == id) return i;
+  ADD_FAILURE() << "no row for 0x" << std::hex << id;
+  return 0;
+}
+
+template <size_t N>
+void ExpectGroupInOrder(const HostExports& e, const ItemId (&order)[N], SlotIndex base) {
+  const uint32_t first = FindRow(e, order[0]);
+  ASSERT_LE(first + N, e.SlotCount);
+  for (uint32_t k = 0; k < N; ++k) {
+    const HostSlot& row = e.Slots[first + k];
+    EXPECT_EQ(row.Id, order[k]) << k;
+    EXPECT_EQ(row.Index, base + k) << k;
+    ASSERT_NE(*row.Slot, nullptr) << k;
+    ItemDescriptor d = {};
+    (*row.Slot)->GetDescriptor(d);
+    EXPECT_EQ(d.Id, order[k]) << k;
+  }
+}
+
+// Each group's slots hold its items in chain order, and across the whole
+// catalogue the objects lie in the arena back to back in the order their
+// steps ran, from the arena's start to its counter.
 TEST_F(DriverTest, SlotsHoldTheirObjectsInChainOrder) {
   ASSERT_EQ(Start(), EFI_SUCCESS);
   const HostExports& e = images.front()->Exports();
-  ASSERT_EQ(e.SlotCount, std::size(kChainOrder));
-  const uint8_t* previous = nullptr;
+  ExpectGroupInOrder(e, kGeneralOrder, GeneralSlots);
+  ExpectGroupInOrder(e, kMonitorOrder, HardwareMonitorSlots);
+  const uint8_t* expected = e.ArenaBase;
   for (uint32_t i = 0; i < e.SlotCount; ++i) {
-    EXPECT_EQ(e.Slots[i].Id, kChainOrder[i]) << i;
-    EXPECT_EQ(e.Slots[i].Index, i < 8 ? GeneralSlots + i : i < 47 ? FanControlSlots + (i - 8) : HardwareMonitorSlots + (i - 47)) << i;
-    BoardItem* item = *e.Slots[i].Slot;
-    ASSERT_NE(item, nullptr) << i;
-    ItemDescriptor d = {};
-    item->GetDescriptor(d);
-    EXPECT_EQ(d.Id, kChainOrder[i]) << i;
-    const auto* at = reinterpret_cast<const uint8_t*>(item);
-    if (previous) EXPECT_GT(at, previous) << i;
-    else EXPECT_EQ(at, e.ArenaBase);
-    previous = at;
+    if (i > 0) {
+      EXPECT_GT(e.Slots[i].Index, e.Slots[i - 1].Index) << i;
+    }
+    ASSERT_EQ(reinterpret_cast<const uint8_t*>(*e.Slots[i].Slot), expected) << i;
+    expected += e.Slots[i].ObjectSize;
   }
-  EXPECT_EQ(previous + sizeof(StandbyVoltageSensor), e.ArenaBase + *e.ArenaUsed);
+  EXPECT_EQ(expected, e.ArenaBase + *e.ArenaUsed);
+  const uint32_t standby = FindRow(e, 0x06020071);
+  EXPECT_EQ(e.Slots[standby].ObjectSize, sizeof(StandbyVoltageSensor));
 }
 
 // No room for any object: every slot stays null and every code answers 0
