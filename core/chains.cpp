@@ -11,12 +11,20 @@ namespace {
 constexpr InitStep (*const kInitChains[])() = {
     InitGeneralItems,
     InitHardwareMonitorItems,
+    InitBootItems,
+    InitDeviceItems,
+    InitGamingLedItems,
+    InitGroup15Items,
 };
 }  // namespace
 
 const ItemGroup* const kItemGroups[] = {
     &kGeneralGroup,
     &kHardwareMonitorGroup,
+    &kBootGroup,
+    &kDeviceGroup,
+    &kGamingLedGroup,
+    &kGroup15Group,
 };
 const uint32_t kItemGroupCount = sizeof(kItemGroups) / sizeof(kItemGroups[0]);
 

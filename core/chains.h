@@ -26,3 +26,7 @@ extern const uint32_t kItemGroupCount;
 // Each group's rows, supplied by its catalogue.
 extern const ItemGroup kGeneralGroup;
 extern const ItemGroup kHardwareMonitorGroup;
+extern const ItemGroup kBootGroup;
+extern const ItemGroup kDeviceGroup;
+extern const ItemGroup kGamingLedGroup;
+extern const ItemGroup kGroup15Group;

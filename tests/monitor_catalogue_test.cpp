@@ -29,9 +29,10 @@ const ItemId kChainOrder[] = {
 TEST_F(DriverTest, SlotsHoldTheirObjectsInChainOrder) {
   ASSERT_EQ(Start(), EFI_SUCCESS);
   const HostExports& e = images.front()->Exports();
-  ASSERT_EQ(e.SlotCount, std::size(kChainOrder));
+  const uint32_t count = std::size(kChainOrder);
+  ASSERT_GE(e.SlotCount, count);
   const uint8_t* previous = nullptr;
-  for (uint32_t i = 0; i < e.SlotCount; ++i) {
+  for (uint32_t i = 0; i < count; ++i) {
     EXPECT_EQ(e.Slots[i].Id, kChainOrder[i]) << i;
     EXPECT_EQ(e.Slots[i].Index, i < 8 ? GeneralSlots + i : HardwareMonitorSlots + (i - 8)) << i;
     BoardItem* item = *e.Slots[i].Slot;
@@ -44,7 +45,10 @@ TEST_F(DriverTest, SlotsHoldTheirObjectsInChainOrder) {
     else EXPECT_EQ(at, e.ArenaBase);
     previous = at;
   }
-  EXPECT_EQ(previous + sizeof(StandbyVoltageSensor), e.ArenaBase + *e.ArenaUsed);
+  // The next chain's objects, if any, start right after it.
+  const auto* next = e.SlotCount > count ? reinterpret_cast<const uint8_t*>(*e.Slots[count].Slot)
+                                         : e.ArenaBase + *e.ArenaUsed;
+  EXPECT_EQ(previous + sizeof(StandbyVoltageSensor), next);
 }
 
 // No room for any object: every slot stays null and every code answers 0
