@@ -12,7 +12,11 @@ constexpr InitStep (*const kInitChains[])() = {
     InitGeneralItems,
     InitFanControlItems,
     InitHardwareMonitorItems,
+    InitBootItems,
     InitVrmItems,
+    InitDeviceItems,
+    InitGamingLedItems,
+    InitGroup15Items,
 };
 }  // namespace
 
@@ -20,7 +24,11 @@ const ItemGroup* const kItemGroups[] = {
     &kGeneralGroup,
     &kFanControlGroup,
     &kHardwareMonitorGroup,
+    &kBootGroup,
     &kVrmGroup,
+    &kDeviceGroup,
+    &kGamingLedGroup,
+    &kGroup15Group,
 };
 const uint32_t kItemGroupCount = sizeof(kItemGroups) / sizeof(kItemGroups[0]);
 

@@ -28,3 +28,7 @@ extern const ItemGroup kGeneralGroup;
 extern const ItemGroup kFanControlGroup;
 extern const ItemGroup kHardwareMonitorGroup;
 extern const ItemGroup kVrmGroup;
+extern const ItemGroup kBootGroup;
+extern const ItemGroup kDeviceGroup;
+extern const ItemGroup kGamingLedGroup;
+extern const ItemGroup kGroup15Group;

@@ -33,6 +33,8 @@ inline BoardItem* ItemSlot(SlotIndex index) { return gItemSlots[index]; }
 inline constexpr SlotIndex SlotTuningChangeMarker = GeneralSlots + 6;
 inline constexpr SlotIndex SlotIsExtFanCardExist = HardwareMonitorSlots + 1;
 inline constexpr SlotIndex SlotSetTurboProfile = PerformanceSlots + 4;
+// "ASMUSB31BC", the stored setting behind USB battery charging.
+inline constexpr SlotIndex SlotAsmUsb31Bc = DeviceSlots + 2;
 
 // The turbo profile's targets, at their positions in their groups' chains
 // (the header is position 0). Each group's catalogue static_asserts its own

@@ -5,6 +5,7 @@
 #include "sim/gpio.h"
 #include "sim/hpet.h"
 #include "sim/hwm.h"
+#include "sim/pcie.h"
 #include "sim/sio_hwm.h"
 #include "sim/superio.h"
 
@@ -101,6 +102,10 @@ void ConfigureDefaultBoard(Board& board) {
   auto setup = board.Variables().Find(u"Setup", kSetupVariableGuid)->Data;
   setup[0x4F4] = 1;
   board.Variables().Seed(u"Setup", kSetupVariableGuid, kSetupAttributes, setup);
+  // The RGB LEDs on, as the LED setup defaults have them.
+  auto led = board.Variables().Find(u"SetupLedData", kSetupVariableGuid)->Data;
+  led[0] = 1;
+  board.Variables().Seed(u"SetupLedData", kSetupVariableGuid, kSetupAttributes, led);
 
   auto& ec = EmbeddedController::Install(board);
   for (const Reading& r : kEcVrmCodes) ec.SetRam(0, r.Register, r.Value);
@@ -112,6 +117,7 @@ void ConfigureDefaultBoard(Board& board) {
   GpioPads::Install(board);
   InstallAcpiTables(board);
   Hpet::Install(board, AcpiLayout{}.HpetBase);
+  InstallUsbControllerPath(board, 2);
 
   board.Cpu().SetSignature(0x000906E9);
   board.Cpu().SetBrand("Intel(R) Core(TM) i7-7700K CPU @ 4.20GHz");

@@ -1,0 +1,88 @@
+// The device group: header, "Ozu Charger", the "ASMUSB31BC" setting in
+// "Setup", USB battery charging on top of it, and the EC watchdog.
+#include "items/board/devices.h"
+
+#include "core/chains.h"
+#include "core/storage.h"
+#include "hw/cmos.h"
+#include "hw/ec.h"
+#include "items/board/usb_charging.h"
+
+constinit uint8_t gChargerMode = 0;
+
+// The CMOS bit is written, never read back: Get reports what Set was given.
+void ChargerItem::Get(ItemRequest& request) {
+  request.Status = StatusOk;
+  request.Value = gChargerMode;
+}
+
+void ChargerItem::Set(ItemRequest& request) {
+  const uint8_t mode = static_cast<uint8_t>(request.Value);
+  request.Status = StatusOk;
+  gChargerMode = mode;
+  if (mode == ChargerModeOn) CmosUpdate(CmosChargerIndex, 0xFF, CmosChargerOn);
+  if (mode == ChargerModeOff) CmosUpdate(CmosChargerIndex, static_cast<uint8_t>(~CmosChargerOn), 0);
+}
+
+// A setting that could not be read is a failure, not a "disabled": the
+// stored item's failure is handed on, with Value 0. An item that was never
+// built reads as 0.
+void UsbBatteryChargingItem::Get(ItemRequest& request) {
+  BoardItem* setting = ItemSlot(SlotAsmUsb31Bc);
+  ItemRequest stored = {};
+  if (setting) setting->Get(stored);
+  request.Value = stored.Value;
+  request.Status = setting && stored.Status == StatusFailed ? StatusFailed : StatusOk;
+}
+
+// Only the value 1 enables, on both paths. A store that failed is reported;
+// the controller is applied all the same.
+void UsbBatteryChargingItem::Set(ItemRequest& request) {
+  const uint8_t enable = request.Value == 1 ? 1 : 0;
+  uint32_t status = StatusOk;
+  if (request.Flags & StoreFlag) {
+    if (BoardItem* setting = ItemSlot(SlotAsmUsb31Bc)) {
+      ItemRequest stored = {};
+      stored.Value = enable;
+      stored.Flags = StoreFlag;
+      setting->Set(stored);
+      if (stored.Status == StatusFailed) status = StatusFailed;
+    }
+  }
+  if (request.Flags & ApplyFlag) ApplyUsbBatteryCharging(enable);
+  request.Status = status;
+}
+
+void EcWatchdogItem::Set(ItemRequest& request) {
+  EcWrite(EcPageSelect, EcPage0);
+  EcWrite(EcWatchdog, EcWatchdogCode(static_cast<uint8_t>(request.Value)));
+  request.Status = StatusOk;
+}
+
+namespace {
+
+constexpr const ItemClass* Constant = &ClassOf<ConstantItem>;
+constexpr const ItemClass* Variable = &ClassOf<VariableItem>;
+constexpr const ItemClass* Charger = &ClassOf<ChargerItem>;
+constexpr const ItemClass* UsbBatteryCharging = &ClassOf<UsbBatteryChargingItem>;
+constexpr const ItemClass* Watchdog = &ClassOf<EcWatchdogItem>;
+
+constexpr ItemRow kDeviceItems[] = {
+    {.Id = 0x110600A0, .Class = Constant, .Flags = 0x40000000},
+    // Two values, 0 and 3.
+    {.Id = 0x11060012, .Name = "Ozu Charger", .Class = Charger, .Flags = 0x20000000, .Step = 3, .Count = 2},
+    {.Id = 0x112FF000, .Name = "ASMUSB31BC", .Class = Variable, .Step = 1, .Count = 2,
+     .Args = InVariable(SetupVariable, 0x100A, 1)},
+    {.Id = 0x11060013, .Name = "Asmedia USB Battery Charging Support", .Class = UsbBatteryCharging, .Step = 1,
+     .Count = 2},
+    {.Id = 0x11060007, .Name = "ENE EC Watch Dog Timer", .Class = Watchdog, .Flags = 0x20000000},
+};
+
+static_assert(sizeof(kDeviceItems) / sizeof(kDeviceItems[0]) == GamingLedSlots - DeviceSlots);
+static_assert(kDeviceItems[SlotAsmUsb31Bc - DeviceSlots].Id == 0x112FF000);
+
+}  // namespace
+
+const ItemGroup kDeviceGroup = GroupOf<kDeviceItems, DeviceSlots>;
+
+InitStep InitDeviceItems() { return ItemStep<kDeviceItems, DeviceSlots>(); }
