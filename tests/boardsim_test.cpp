@@ -74,7 +74,7 @@ signature = 0x000A0655
   EXPECT_EQ(board.Cpu().Msr(194), 0xFFFFFFFFFFFFFFFFu);
   EXPECT_EQ(board.Cmos().Byte(0x48), 0x2A);
   EXPECT_EQ(board.Cmos().Byte(0x90), 7);
-  EXPECT_EQ(board.Cmos().Byte(0x49), 0);
+  EXPECT_EQ(board.Cmos().Byte(0x49), 0x2D);  // not in the file: the default board's
   char signature[9] = {};
   board.Memory().Peek(0xE0000, signature, 8);
   EXPECT_STREQ(signature, "RSD PTR ");
