@@ -10,13 +10,17 @@ namespace {
 // here when the group is built.
 constexpr InitStep (*const kInitChains[])() = {
     InitGeneralItems,
+    InitOverclockingItems,
     InitHardwareMonitorItems,
+    InitOzuOverclockingItems,
 };
 }  // namespace
 
 const ItemGroup* const kItemGroups[] = {
     &kGeneralGroup,
+    &kOverclockingGroup,
     &kHardwareMonitorGroup,
+    &kOzuOverclockingGroup,
 };
 const uint32_t kItemGroupCount = sizeof(kItemGroups) / sizeof(kItemGroups[0]);
 

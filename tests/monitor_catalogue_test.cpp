@@ -15,36 +15,52 @@ namespace {
 
 using test::DriverTest;
 
-// Both groups in chain order: general, then the hardware monitor.
-const ItemId kChainOrder[] = {
-    0x000600A0, 0x00060001, 0x00060008, 0x00060009, 0x00070005, 0x00070007, 0x00070008, 0x0006000C,
-    0x060600A0, 0x06060050, 0x06030012, 0x06030014, 0x06030028, 0x06030030, 0x06030032, 0x06030034,
-    0x06030036, 0x06040013, 0x06040073, 0x06040083, 0x060400A3, 0x06040023, 0x060400E2, 0x060400E3,
-    0x060400E4, 0x06020011, 0x06020061, 0x06020062, 0x06020063, 0x0602006D, 0x06020070, 0x06020065,
-    0x0602006E, 0x06020072, 0x06020071,
+// The groups built so far in chain order, each from its slot base: general,
+// overclocking, hardware monitor, Ozu overclocking.
+struct ChainGroup {
+  SlotIndex Base;
+  std::vector<ItemId> Ids;
+};
+
+const ChainGroup kChainOrder[] = {
+    {GeneralSlots,
+     {0x000600A0, 0x00060001, 0x00060008, 0x00060009, 0x00070005, 0x00070007, 0x00070008, 0x0006000C}},
+    {OverclockingSlots,
+     {0x030600A0, 0x03010011, 0x03020040, 0x03020032, 0x03020012, 0x03020061, 0x03020038, 0x03020039, 0x03FF0030,
+      0x03FF0091, 0x03FF0092, 0x03FF0094, 0x0300FF13, 0x0300FF14, 0x0300FF15, 0x0300FF16, 0x0300FF17, 0x0300FF18,
+      0x03FF0058, 0x03060013, 0x030600F9, 0x030600F0, 0x030600FD, 0x03FF0050, 0x03FF0052, 0x03FF0053, 0x03FF0054,
+      0x03FF0055, 0x03FF0056, 0x03FF0057, 0x03FF0059, 0x03010060, 0x030100FB}},
+    {HardwareMonitorSlots,
+     {0x060600A0, 0x06060050, 0x06030012, 0x06030014, 0x06030028, 0x06030030, 0x06030032, 0x06030034, 0x06030036,
+      0x06040013, 0x06040073, 0x06040083, 0x060400A3, 0x06040023, 0x060400E2, 0x060400E3, 0x060400E4, 0x06020011,
+      0x06020061, 0x06020062, 0x06020063, 0x0602006D, 0x06020070, 0x06020065, 0x0602006E, 0x06020072, 0x06020071}},
+    {OzuOverclockingSlots, {0x090600A0, 0x09080000, 0x09060001}},
 };
 
 // Objects lie in the arena back to back in the order their steps ran, and
-// the hardware-monitor chain ends with "CPU Standby Voltage".
+// the last object ends where the arena's use ends.
 TEST_F(DriverTest, SlotsHoldTheirObjectsInChainOrder) {
   ASSERT_EQ(Start(), EFI_SUCCESS);
   const HostExports& e = images.front()->Exports();
-  ASSERT_EQ(e.SlotCount, std::size(kChainOrder));
+  uint32_t i = 0;
   const uint8_t* previous = nullptr;
-  for (uint32_t i = 0; i < e.SlotCount; ++i) {
-    EXPECT_EQ(e.Slots[i].Id, kChainOrder[i]) << i;
-    EXPECT_EQ(e.Slots[i].Index, i < 8 ? GeneralSlots + i : HardwareMonitorSlots + (i - 8)) << i;
-    BoardItem* item = *e.Slots[i].Slot;
-    ASSERT_NE(item, nullptr) << i;
-    ItemDescriptor d = {};
-    item->GetDescriptor(d);
-    EXPECT_EQ(d.Id, kChainOrder[i]) << i;
-    const auto* at = reinterpret_cast<const uint8_t*>(item);
-    if (previous) EXPECT_GT(at, previous) << i;
-    else EXPECT_EQ(at, e.ArenaBase);
-    previous = at;
-  }
-  EXPECT_EQ(previous + sizeof(StandbyVoltageSensor), e.ArenaBase + *e.ArenaUsed);
+  for (const ChainGroup& group : kChainOrder)
+    for (size_t n = 0; n < group.Ids.size(); ++n, ++i) {
+      ASSERT_LT(i, e.SlotCount);
+      EXPECT_EQ(e.Slots[i].Id, group.Ids[n]) << i;
+      EXPECT_EQ(e.Slots[i].Index, group.Base + n) << i;
+      BoardItem* item = *e.Slots[i].Slot;
+      ASSERT_NE(item, nullptr) << i;
+      ItemDescriptor d = {};
+      item->GetDescriptor(d);
+      EXPECT_EQ(d.Id, group.Ids[n]) << i;
+      const auto* at = reinterpret_cast<const uint8_t*>(item);
+      if (previous) EXPECT_EQ(at, previous + e.Slots[i - 1].ObjectSize) << i;
+      else EXPECT_EQ(at, e.ArenaBase);
+      previous = at;
+    }
+  ASSERT_EQ(e.SlotCount, i);
+  EXPECT_EQ(previous + e.Slots[i - 1].ObjectSize, e.ArenaBase + *e.ArenaUsed);
 }
 
 // No room for any object: every slot stays null and every code answers 0
