@@ -33,8 +33,8 @@ inline BoardItem* ItemSlot(SlotIndex index) { return gItemSlots[index]; }
 inline constexpr SlotIndex SlotTuningChangeMarker = GeneralSlots + 6;
 inline constexpr SlotIndex SlotIsExtFanCardExist = HardwareMonitorSlots + 1;
 inline constexpr SlotIndex SlotSetTurboProfile = PerformanceSlots + 4;
-inline constexpr SlotIndex SlotCpuCoreVoltage = OverclockingSlots + 4;  // 0x03020012
-inline constexpr SlotIndex SlotItem03FF0030 = OverclockingSlots + 8;
+inline constexpr SlotIndex SlotCpuCoreVoltage = OverclockingSlots + 4;  // 0x03020012, set by the tuning items
+inline constexpr SlotIndex SlotItem03FF0030 = OverclockingSlots + 8;  // read by "Ozu Overclocking"
 // The CMOS ratio bytes and the settings the turbo profile sets directly.
 inline constexpr SlotIndex SlotItem0300FF13 = OverclockingSlots + 12;
 inline constexpr SlotIndex SlotItem0300FF14 = OverclockingSlots + 13;
