@@ -10,8 +10,10 @@ namespace {
 // here when the group is built.
 constexpr InitStep (*const kInitChains[])() = {
     InitGeneralItems,
+    InitOverclockingItems,
     InitFanControlItems,
     InitHardwareMonitorItems,
+    InitOzuOverclockingItems,
     InitBootItems,
     InitVrmItems,
     InitDeviceItems,
@@ -22,8 +24,10 @@ constexpr InitStep (*const kInitChains[])() = {
 
 const ItemGroup* const kItemGroups[] = {
     &kGeneralGroup,
+    &kOverclockingGroup,
     &kFanControlGroup,
     &kHardwareMonitorGroup,
+    &kOzuOverclockingGroup,
     &kBootGroup,
     &kVrmGroup,
     &kDeviceGroup,

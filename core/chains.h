@@ -25,10 +25,12 @@ extern const uint32_t kItemGroupCount;
 
 // Each group's rows, supplied by its catalogue.
 extern const ItemGroup kGeneralGroup;
+extern const ItemGroup kOverclockingGroup;
 extern const ItemGroup kFanControlGroup;
 extern const ItemGroup kHardwareMonitorGroup;
-extern const ItemGroup kVrmGroup;
+extern const ItemGroup kOzuOverclockingGroup;
 extern const ItemGroup kBootGroup;
+extern const ItemGroup kVrmGroup;
 extern const ItemGroup kDeviceGroup;
 extern const ItemGroup kGamingLedGroup;
 extern const ItemGroup kGroup15Group;

@@ -33,6 +33,18 @@ inline BoardItem* ItemSlot(SlotIndex index) { return gItemSlots[index]; }
 inline constexpr SlotIndex SlotTuningChangeMarker = GeneralSlots + 6;
 inline constexpr SlotIndex SlotIsExtFanCardExist = HardwareMonitorSlots + 1;
 inline constexpr SlotIndex SlotSetTurboProfile = PerformanceSlots + 4;
+inline constexpr SlotIndex SlotCpuCoreVoltage = OverclockingSlots + 4;  // 0x03020012, set by the tuning items
+inline constexpr SlotIndex SlotItem03FF0030 = OverclockingSlots + 8;  // read by "Ozu Overclocking"
+// The CMOS ratio bytes and the settings the turbo profile sets directly.
+inline constexpr SlotIndex SlotItem0300FF13 = OverclockingSlots + 12;
+inline constexpr SlotIndex SlotItem0300FF14 = OverclockingSlots + 13;
+inline constexpr SlotIndex SlotItem0300FF15 = OverclockingSlots + 14;
+inline constexpr SlotIndex SlotItem0300FF16 = OverclockingSlots + 15;
+inline constexpr SlotIndex SlotItem03FF0052 = OverclockingSlots + 24;
+inline constexpr SlotIndex SlotItem03FF0053 = OverclockingSlots + 25;
+inline constexpr SlotIndex SlotItem03FF0054 = OverclockingSlots + 26;
+inline constexpr SlotIndex SlotItem03FF0055 = OverclockingSlots + 27;
+inline constexpr SlotIndex SlotItem03FF0059 = OverclockingSlots + 30;
 // "ASMUSB31BC", the stored setting behind USB battery charging.
 inline constexpr SlotIndex SlotAsmUsb31Bc = DeviceSlots + 2;
 

@@ -1,10 +1,12 @@
 #include "sim/default_board.h"
 
 #include "sim/acpi.h"
+#include "sim/chipset.h"
 #include "sim/ec.h"
 #include "sim/gpio.h"
 #include "sim/hpet.h"
 #include "sim/hwm.h"
+#include "sim/oc_mailbox.h"
 #include "sim/pcie.h"
 #include "sim/sio_hwm.h"
 #include "sim/superio.h"
@@ -93,6 +95,46 @@ void SeedSensorReadings(Board& board) {
   board.Variables().Seed(u"EXTFanCard", kSetupVariableGuid, kSetupAttributes, card);
 }
 
+// Little-endian bytes of a field, patched into a seeded variable.
+void PatchVariable(Board& board, const std::u16string& name, const EFI_GUID& guid, uint32_t offset, uint32_t value,
+                   uint32_t size) {
+  auto data = board.Variables().Find(name, guid)->Data;
+  for (uint32_t i = 0; i < size; ++i) data.at(offset + i) = static_cast<uint8_t>(value >> (8 * i));
+  board.Variables().Seed(name, guid, kSetupAttributes, data);
+}
+
+// Turbo ratios 45 to 42 by active cores in CMOS; the flag bits of 0x5B and
+// 0x5D that the tuning items keep.
+constexpr Reading kTuningCmos[] = {
+    {0x48, 0x2D}, {0x49, 0x2D}, {0x4A, 0x00}, {0x4B, 0x2C}, {0x4C, 0x2B}, {0x4D, 0x2A},
+    {0x5B, 0x10}, {0x5D, 0x01},
+};
+
+// Four cores with programmable turbo ratio limits; the integrated graphics
+// enabled at ratio 22, also its chipset default; DRAM at 1.2012 V (the
+// controller's code 0xB6 in steps of 66 x 100 uV); a 100 MHz base clock and
+// the customized ratio setting at 1 in the overclocking settings.
+void SeedTuning(Board& board) {
+  board.Cpu().SetMsr(0x35, 0x00040008);          // 4 cores, 8 threads
+  board.Cpu().SetMsr(0xCE, 0x0000080030002A00);  // ratios 8 to 42, programmable ratio limits and TDP
+  auto& mailbox = OverclockingMailbox::Install(board);
+  for (const uint8_t parameter : {1, 3}) {
+    mailbox.SetCapabilities(parameter, 0x00000100);
+    mailbox.SetValue(parameter, 22);
+  }
+  HostBridge::Install(board).Set32(HostBridge::kGraphicsControl, 0x00000241);
+  GraphicsRatioRegisters::Install(board).SetDefaultByte(22);
+
+  for (const Reading& r : kTuningCmos) board.Cmos().SetByte(r.Register, r.Value);
+  auto& ec = board.Device<EmbeddedController>();
+  ec.SetRam(1, 0x3E, 0x00);
+  ec.SetRam(1, 0x3F, 0xB6);
+
+  PatchVariable(board, u"VARSTORE_VXTQ_SETTINGS_NAME", kOcSettingsVariableGuid, 0x3A, 1000000, 4);
+  PatchVariable(board, u"VARSTORE_VXTQ_SETTINGS_NAME", kOcSettingsVariableGuid, 0x2266, 1, 1);
+  PatchVariable(board, u"Setup", kSetupVariableGuid, 0x4F8, 0xFF, 1);
+}
+
 }  // namespace
 
 void ConfigureDefaultBoard(Board& board) {
@@ -118,6 +160,7 @@ void ConfigureDefaultBoard(Board& board) {
   InstallAcpiTables(board);
   Hpet::Install(board, AcpiLayout{}.HpetBase);
   InstallUsbControllerPath(board, 2);
+  SeedTuning(board);
 
   board.Cpu().SetSignature(0x000906E9);
   board.Cpu().SetBrand("Intel(R) Core(TM) i7-7700K CPU @ 4.20GHz");

@@ -170,7 +170,8 @@ void UsbController::ConfigWrite(uint16_t offset, uint8_t width, uint32_t value) 
 }
 
 void InstallUsbControllerPath(Board& board, uint8_t bus) {
-  auto& window = PciExpressWindow::Install(board);
+  PciExpressWindow* found = board.FindDevice<PciExpressWindow>();
+  auto& window = found ? *found : PciExpressWindow::Install(board);
   auto& port = board.Own(std::make_unique<PciRootPort>(0x8086, 0xA292));
   port.SetBuses(0, bus, bus);
   window.AttachRootPort(0x1D, 2, port);

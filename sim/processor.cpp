@@ -32,14 +32,18 @@ void Processor::Cpuid(uint32_t leaf, uint32_t subleaf, uint32_t out[4]) {
 }
 
 uint64_t Processor::ReadMsr(uint32_t msr) {
-  const uint64_t value = Msr(msr);
+  auto device = devices_.find(msr);
+  const uint64_t value = device == devices_.end() ? Msr(msr) : device->second->ReadMsr();
   trace_.Record({AccessKind::MsrRead, msr, 8, value});
   return value;
 }
 
 void Processor::WriteMsr(uint32_t msr, uint64_t value) {
   trace_.Record({AccessKind::MsrWrite, msr, 8, value});
-  msrs_[msr] = value;
+  if (auto device = devices_.find(msr); device != devices_.end())
+    device->second->WriteMsr(value);
+  else
+    msrs_[msr] = value;
   writes_.push_back({msr, value});
 }
 

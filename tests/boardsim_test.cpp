@@ -78,7 +78,7 @@ signature = 0x000A0655
   EXPECT_EQ(board.Cpu().Msr(194), 0xFFFFFFFFFFFFFFFFu);
   EXPECT_EQ(board.Cmos().Byte(0x48), 0x2A);
   EXPECT_EQ(board.Cmos().Byte(0x90), 7);
-  EXPECT_EQ(board.Cmos().Byte(0x49), 0);
+  EXPECT_EQ(board.Cmos().Byte(0x49), 0x2D);  // not in the file: the default board's
   char signature[9] = {};
   board.Memory().Peek(0xE0000, signature, 8);
   EXPECT_STREQ(signature, "RSD PTR ");
@@ -431,10 +431,13 @@ bytes = { 0x4F4 = 0, 0x4F5 = 0x77, 0x4FA = 5 }
   ])");
   EXPECT_EQ(calls, expected) << calls.dump(2);
   // Only the low byte of the one-byte field reached "Setup"; its neighbour
-  // at 0x4F5 stayed.
+  // at 0x4F5 stayed. The only other writes are the two mailbox commands the
+  // graphics frequency item sends while it is built.
   const json changes = json::parse(R"({
     "variables": [{"name": "Setup", "offset": 1268, "old": 0, "new": 1}],
-    "ec": [], "cmos": [], "msr_writes": [], "mmio_writes": [],
+    "ec": [], "cmos": [],
+    "msr_writes": [{"msr": 336, "value": 9223373140661370880}, {"msr": 336, "value": 9223375339684626432}],
+    "mmio_writes": [],
     "ports": {"reads": 0, "writes": 0}
   })");
   EXPECT_EQ(doc["changes"], changes) << doc["changes"].dump(2);
@@ -452,8 +455,20 @@ TEST_F(BoardsimTool, LoadTwiceKeepsOneInstanceAndChangesNothing) {
 
 TEST_F(BoardsimTool, TraceShowsEveryFirmwareCallOfASetInOrder) {
   const json doc = RunJson({"--trace", "--call", "Set 0x00070008 1", "--call", "Load"});
+  // Building reads the core count, the graphics state and its mailbox, and
+  // the platform information; no firmware call comes between.
   EXPECT_EQ(doc["entry_trace"], json::parse(R"([
     "call  LocateProtocol(4f52a445-7682-45ab-ceb2-152e0c2db4e6) -> EFI_NOT_FOUND",
+    "rdmsr 0x35 -> 0x40008",
+    "read32 [0xf8000050] -> 0x241",
+    "read8  [0xfed15998] -> 0x16",
+    "wrmsr 0x150 <- 0x8000010100000000",
+    "rdmsr 0x150 -> 0x10100000100",
+    "rdmsr 0x150 -> 0x10100000100",
+    "wrmsr 0x150 <- 0x8000030100000000",
+    "rdmsr 0x150 -> 0x30100000100",
+    "rdmsr 0x150 -> 0x30100000100",
+    "rdmsr 0xce -> 0x80030002a00",
     "call  InstallProtocolInterface(4f52a445-7682-45ab-ceb2-152e0c2db4e6) -> EFI_SUCCESS"
   ])"));
   EXPECT_EQ(doc["calls"][0]["trace"], json::parse(R"([
