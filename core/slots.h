@@ -48,3 +48,22 @@ inline constexpr SlotIndex SlotItem0B24FF04 = PerformanceSlots + 11;
 inline constexpr SlotIndex SlotItem0B24FF05 = PerformanceSlots + 12;
 inline constexpr SlotIndex SlotItem0B24FF06 = PerformanceSlots + 13;
 inline constexpr SlotIndex SlotItem0B24FF11 = PerformanceSlots + 14;
+
+// Further items the turbo profile, the voltage downgrade and the tune
+// profiles reach: the overclocking CMOS ratios the turbo tables are filled
+// from, the settings the turbo profile sets after its targets, and the core
+// voltage the downgrade sets.
+inline constexpr SlotIndex SlotCpuCoreVoltage = OverclockingSlots + 4;  // 0x03020012
+inline constexpr SlotIndex SlotItem0300FF13 = OverclockingSlots + 12;
+inline constexpr SlotIndex SlotItem0300FF14 = OverclockingSlots + 13;
+inline constexpr SlotIndex SlotItem0300FF15 = OverclockingSlots + 14;
+inline constexpr SlotIndex SlotItem0300FF16 = OverclockingSlots + 15;
+inline constexpr SlotIndex SlotItem03FF0052 = OverclockingSlots + 24;
+inline constexpr SlotIndex SlotItem03FF0053 = OverclockingSlots + 25;
+inline constexpr SlotIndex SlotItem03FF0054 = OverclockingSlots + 26;
+inline constexpr SlotIndex SlotItem03FF0055 = OverclockingSlots + 27;
+inline constexpr SlotIndex SlotItem03FF0059 = OverclockingSlots + 30;
+inline constexpr SlotIndex SlotItem0B24FF55 = PerformanceSlots + 5;
+inline constexpr SlotIndex SlotItem0BFF0021 = PerformanceSlots + 16;
+inline constexpr SlotIndex SlotItem0BFF0022 = PerformanceSlots + 17;
+inline constexpr SlotIndex SlotItem0BFF0023 = PerformanceSlots + 18;
