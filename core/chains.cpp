@@ -10,13 +10,17 @@ namespace {
 // here when the group is built.
 constexpr InitStep (*const kInitChains[])() = {
     InitGeneralItems,
+    InitTuneProfileItems,
     InitHardwareMonitorItems,
+    InitPerformanceItems,
 };
 }  // namespace
 
 const ItemGroup* const kItemGroups[] = {
     &kGeneralGroup,
+    &kTuneProfileGroup,
     &kHardwareMonitorGroup,
+    &kPerformanceGroup,
 };
 const uint32_t kItemGroupCount = sizeof(kItemGroups) / sizeof(kItemGroups[0]);
 

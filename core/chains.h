@@ -25,4 +25,6 @@ extern const uint32_t kItemGroupCount;
 
 // Each group's rows, supplied by its catalogue.
 extern const ItemGroup kGeneralGroup;
+extern const ItemGroup kTuneProfileGroup;
 extern const ItemGroup kHardwareMonitorGroup;
+extern const ItemGroup kPerformanceGroup;

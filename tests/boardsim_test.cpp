@@ -261,7 +261,8 @@ TEST_F(BoardsimTool, DefaultBoardPrintsEveryReadingTheTurboSupportAndTheCatalogu
   const ToolRun run = Run({});
   ASSERT_EQ(run.ExitCode, 0) << run.Err;
   EXPECT_NE(run.Out.find("DriverEntry: EFI_SUCCESS (BoardItemProtocol instances: 1)\n"), std::string::npos) << run.Out;
-  EXPECT_NE(run.Out.find("\nTurbo profile supported: no\n"), std::string::npos) << run.Out;
+  // The default board's unlocked i7-7700K has a turbo profile.
+  EXPECT_NE(run.Out.find("\nTurbo profile supported: yes\n"), std::string::npos) << run.Out;
 
   // One line per protocol code: name, code, value with its unit.
   const std::regex reading(R"(  (\S.*\S) +(0x[0-9A-F]{4}) +-?[0-9]+(\.[0-9])? (C|mV|RPM))");
@@ -352,13 +353,20 @@ TEST_F(BoardsimTool, LoadTwiceKeepsOneInstanceAndChangesNothing) {
   EXPECT_EQ(doc["instances"], 1);
   EXPECT_EQ(doc["calls"][0], json::parse(R"({"call": "Load", "result": "EFI_SUCCESS"})"));
   EXPECT_EQ(doc["calls"][1], json::parse(R"({"call": "Load", "result": "EFI_SUCCESS"})"));
-  EXPECT_EQ(doc["calls"][2], json::parse(R"({"call": "GetTurboProfile", "result": 0})"));
+  EXPECT_EQ(doc["calls"][2], json::parse(R"({"call": "GetTurboProfile", "result": 1})"));
   EXPECT_EQ(doc["changes"]["variables"], json::array());
 }
 
 TEST_F(BoardsimTool, TraceShowsEveryFirmwareCallOfASetInOrder) {
   const json doc = RunJson({"--trace", "--call", "Set 0x00070008 1", "--call", "Load"});
-  EXPECT_EQ(doc["entry_trace"], json::parse(R"([
+  // Between its firmware calls DriverEntry only identifies the processor.
+  json entryCalls = json::array();
+  for (const json& line : doc["entry_trace"]) {
+    const std::string text = line.get<std::string>();
+    if (text.rfind("call ", 0) == 0) entryCalls.push_back(line);
+    else EXPECT_TRUE(text.rfind("cpuid ", 0) == 0 || text.rfind("rdmsr 0x194 ", 0) == 0) << text;
+  }
+  EXPECT_EQ(entryCalls, json::parse(R"([
     "call  LocateProtocol(4f52a445-7682-45ab-ceb2-152e0c2db4e6) -> EFI_NOT_FOUND",
     "call  InstallProtocolInterface(4f52a445-7682-45ab-ceb2-152e0c2db4e6) -> EFI_SUCCESS"
   ])"));

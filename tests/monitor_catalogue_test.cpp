@@ -15,17 +15,39 @@ namespace {
 
 using test::DriverTest;
 
-// Both groups in chain order: general, then the hardware monitor.
+// The groups built so far in chain order: general, tune profiles, hardware
+// monitor, performance and power saving.
 const ItemId kChainOrder[] = {
     0x000600A0, 0x00060001, 0x00060008, 0x00060009, 0x00070005, 0x00070007, 0x00070008, 0x0006000C,
+    0x050600A0, 0x05060003, 0x05060007,
     0x060600A0, 0x06060050, 0x06030012, 0x06030014, 0x06030028, 0x06030030, 0x06030032, 0x06030034,
     0x06030036, 0x06040013, 0x06040073, 0x06040083, 0x060400A3, 0x06040023, 0x060400E2, 0x060400E3,
     0x060400E4, 0x06020011, 0x06020061, 0x06020062, 0x06020063, 0x0602006D, 0x06020070, 0x06020065,
     0x0602006E, 0x06020072, 0x06020071,
+    0x0B0600A0, 0x0B060001, 0x0B060025, 0x0B060023, 0x0B060024, 0x0B24FF55, 0x0B24FF00, 0x0B24FF16,
+    0x0B24FF17, 0x0B24FF19, 0x0B24FF03, 0x0B24FF04, 0x0B24FF05, 0x0B24FF06, 0x0B24FF11, 0x0BFF0020,
+    0x0BFF0021, 0x0BFF0022, 0x0BFF0023, 0x0B070060, 0x0B070061, 0x0B070062, 0x0B070063, 0x0B070064,
+    0x0B070065, 0x0B070066, 0x0B070067, 0x0B070068, 0x0B070070, 0x0B070071, 0x0B070072, 0x0B070073,
+    0x0B070074, 0x0B070075, 0x0B060055,
 };
 
+// Where each group's items begin in kChainOrder, and its slot base.
+struct GroupStart {
+  uint32_t Position;
+  SlotIndex Base;
+};
+const GroupStart kGroupStarts[] = {
+    {0, GeneralSlots}, {8, TuneProfileSlots}, {11, HardwareMonitorSlots}, {38, PerformanceSlots}};
+
+SlotIndex ExpectedSlot(uint32_t position) {
+  GroupStart start = kGroupStarts[0];
+  for (const GroupStart& g : kGroupStarts)
+    if (g.Position <= position) start = g;
+  return static_cast<SlotIndex>(start.Base + (position - start.Position));
+}
+
 // Objects lie in the arena back to back in the order their steps ran, and
-// the hardware-monitor chain ends with "CPU Standby Voltage".
+// the last object ends where the arena's used bytes end.
 TEST_F(DriverTest, SlotsHoldTheirObjectsInChainOrder) {
   ASSERT_EQ(Start(), EFI_SUCCESS);
   const HostExports& e = images.front()->Exports();
@@ -33,18 +55,18 @@ TEST_F(DriverTest, SlotsHoldTheirObjectsInChainOrder) {
   const uint8_t* previous = nullptr;
   for (uint32_t i = 0; i < e.SlotCount; ++i) {
     EXPECT_EQ(e.Slots[i].Id, kChainOrder[i]) << i;
-    EXPECT_EQ(e.Slots[i].Index, i < 8 ? GeneralSlots + i : HardwareMonitorSlots + (i - 8)) << i;
+    EXPECT_EQ(e.Slots[i].Index, ExpectedSlot(i)) << i;
     BoardItem* item = *e.Slots[i].Slot;
     ASSERT_NE(item, nullptr) << i;
     ItemDescriptor d = {};
     item->GetDescriptor(d);
     EXPECT_EQ(d.Id, kChainOrder[i]) << i;
     const auto* at = reinterpret_cast<const uint8_t*>(item);
-    if (previous) EXPECT_GT(at, previous) << i;
+    if (previous) EXPECT_EQ(at, previous + e.Slots[i - 1].ObjectSize) << i;
     else EXPECT_EQ(at, e.ArenaBase);
     previous = at;
   }
-  EXPECT_EQ(previous + sizeof(StandbyVoltageSensor), e.ArenaBase + *e.ArenaUsed);
+  EXPECT_EQ(previous + e.Slots[e.SlotCount - 1].ObjectSize, e.ArenaBase + *e.ArenaUsed);
 }
 
 // No room for any object: every slot stays null and every code answers 0
