@@ -9,8 +9,8 @@
 
 #include <array>
 #include <cstdio>
+#include <deque>
 #include <map>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -104,8 +104,13 @@ const SlotIndex kCmosSlots[] = {SlotItem0300FF13, SlotItem0300FF14, SlotItem0300
 
 class TurboEngineTest;
 
+// A CMOS item the tests own; final, so it may be destroyed as what it is.
+struct OwnedCmosItem final : CmosItem {
+  using CmosItem::CmosItem;
+};
+
 // Records every Set and Get it receives; a Get answers Answer.
-class RecordingItem : public BoardItem {
+class RecordingItem final : public BoardItem {
  public:
   RecordingItem(TurboEngineTest& test, SlotIndex slot)
       : BoardItem(ItemDescriptor{}), test_(test), slot_(slot) {}
@@ -157,9 +162,9 @@ class TurboEngineTest : public ::testing::Test {
   }
 
   RecordingItem& Install(SlotIndex slot) {
-    doubles.push_back(std::make_unique<RecordingItem>(*this, slot));
-    gItemSlots[slot] = doubles.back().get();
-    return *doubles.back();
+    RecordingItem& item = doubles.emplace_back(*this, slot);
+    gItemSlots[slot] = &item;
+    return item;
   }
   void InstallAll() {
     for (SlotIndex slot : kSetSlots) Install(slot);
@@ -170,8 +175,7 @@ class TurboEngineTest : public ::testing::Test {
     const uint8_t indexes[] = {kCmosT5, kCmosT7, kCmosT8, kCmosT9};
     for (size_t i = 0; i < 4; ++i) {
       const ItemDescriptor d = {0x0300FF13 + static_cast<ItemId>(i), nullptr, 0, 0, 0, 1, 1, nullptr, 0, 0};
-      cmos.push_back(std::make_unique<CmosItem>(d, InCmos(indexes[i], 0xFF, 0)));
-      gItemSlots[kCmosSlots[i]] = cmos.back().get();
+      gItemSlots[kCmosSlots[i]] = &cmos.emplace_back(d, InCmos(indexes[i], 0xFF, 0));
     }
   }
 
@@ -209,8 +213,9 @@ class TurboEngineTest : public ::testing::Test {
 
   friend class RecordingItem;
   sim::Board board;
-  std::vector<std::unique_ptr<RecordingItem>> doubles;
-  std::vector<std::unique_ptr<CmosItem>> cmos;
+  // Deques, so that the items stay where the slots point.
+  std::deque<RecordingItem> doubles;
+  std::deque<OwnedCmosItem> cmos;
   std::vector<SetCall> sets;
   std::vector<SlotIndex> gets;
   ItemRequest request = {};  // the caller's request of the last Apply
@@ -447,7 +452,6 @@ TEST_P(ApplyCases, SetTheTargetsAndFollowUpsInOrder) {
 
 const Values kK18A = {1, 0, 1000000, 2, 42, 45, 45, 44, 44, 44, 24};
 const Values kK18B = {1, 0, 1000000, 2, 42, 48, 48, 48, 48, 48, 24};
-const Values kSkipped = {kSkip, kSkip, kSkip, kSkip, kSkip, kSkip, kSkip, kSkip, kSkip, kSkip, kSkip};
 
 INSTANTIATE_TEST_SUITE_P(
     Selectors, ApplyCases,
@@ -506,7 +510,7 @@ TEST_F(TurboEngineTest, ProfileBClearsTheMarkerWhenT5IsNotAboveT4) {
 TEST_F(TurboEngineTest, EachSetRewritesTheHandedOnRequest) {
   TurboProfileItem item(kTurboDescriptor);
   InstallAll();
-  RecordingItem& customRatio = *doubles[3];
+  RecordingItem& customRatio = doubles[3];
   customRatio.OnSet = [](ItemRequest& r) {
     r.Value = 0x55;
     r.Flags = 0x100;
