@@ -147,7 +147,7 @@ constexpr VcoreDowngradeRow VcoreDowngradeCpuTable[] = {
     {{0x000506E8, "0000", "2.40", 0}, 2},
     {{0x000506E8, "0000", "2.70", 0}, 2},
     {{0x000506E8, "0000", "3.70", 1}, 2},
-    {{WildcardSignature, "XXXX", "XXXX", 0}, 3},  // stepping 0-3 or other, no bins
+    {{WildcardSignature, "XXXX", "XXXX", 0}, 3},  // stepping 0-3 without bins, and 4-7 and 11-15
     {{WildcardSignature, "XXXX", "XXXX", 0}, 2},  // stepping 0-3 with bins
     {{WildcardSignature, "XXXX", "XXXX", 0}, 2},  // stepping 8-10, no bins
     {{WildcardSignature, "XXXX", "XXXX", 0}, 2},  // stepping 8-10 with bins
@@ -193,12 +193,6 @@ size_t DowngradeRow() {
 // The downgrade's core-voltage code is counted down from this one.
 constexpr uint32_t kDowngradeVoltageTop = 0x7F;
 
-// Words go out one by one as bytes: the caller's block need not be aligned.
-template <size_t N>
-void WriteBlock(ItemRequest& request, const uint32_t (&words)[N]) {
-  MemCopy(request.Block, words, sizeof(words));
-}
-
 }  // namespace
 
 void SetItemInSlot(SlotIndex slot, uint32_t value) {
@@ -224,7 +218,7 @@ void VcoreDowngradeTableItem::Get(ItemRequest& request) {
   if (VcoreDowngradeEnabled)
     amount = VcoreDowngradeAmounts[VcoreDowngradeCpuTable[DowngradeRow()].DowngradeIndex].Amount & 0xFFFF;
   const uint32_t words[VcoreDowngradeBlockSize / sizeof(uint32_t)] = {amount / 2, amount, 0, 0, 0xFFFFFFFF};
-  WriteBlock(request, words);
+  MemCopy(request.Block, words, sizeof(words));  // the caller's block need not be aligned
   request.Status = StatusOk;
 }
 

@@ -13,7 +13,7 @@ namespace {
 
 // Where the catch-all row's ratios come from: the target whose entry is
 // patched, the CMOS item that gives its ratio, and whether the entry is
-// patched only when every core may take the ratio (OcBins 7).
+// patched only on a processor with all bins unlocked (OcBins 7).
 struct RatioSource {
   SlotIndex Target;
   SlotIndex Cmos;
@@ -45,8 +45,8 @@ constexpr RatioSources kRatioSourcesB = {
 constexpr uint32_t kProfileVoltageModeMillivolts = 3;
 constexpr uint32_t kProfileVoltageMode = 2;
 
-// Bins above the processor's ratio that the CMOS ratios are raised by at
-// levels 3 and 2; none without bins or at any other level.
+// What the CMOS ratios are raised by: on a processor with bins, 2 at level 3
+// and 1 at level 2; nothing otherwise.
 uint32_t RatioBoost(uint8_t ocBins, uint16_t level) {
   if (ocBins == 0) return 0;
   if (level == 3) return 2;
@@ -171,15 +171,15 @@ void ApplyTurboProfile(TurboProfileItem& item, ItemRequest& request) {
   }
 
   const uint32_t selector = word & ProfileSelectorMask;
-  uint32_t overclockingMode;  // what 0x03FF0059 takes
+  uint32_t value03FF0059;  // 2 after a profile, 0 after the defaults
   if (selector == ProfileSelectorA || selector == ProfileSelectorB) {
     if (selector == ProfileSelectorA) {
       ApplyTable(*item.TableA, request);
       HandOn(SlotTuningChangeMarker, request, 1);
     } else {
       ApplyTable(*item.TableB, request);
-      // Marked as changed only when profile B raises the single-core ratio
-      // above T4's.
+      // The marker follows the low halves of table B's T5 and T4: set only
+      // when T5 is the greater.
       const uint16_t ratio = ApplyValueOf(TurboApplyTableB, SlotItem0B24FF11);
       const uint16_t t4 = ApplyValueOf(TurboApplyTableB, SlotItem0B24FF19);
       SetItemInSlot(SlotTuningChangeMarker, ratio > t4 ? 1 : 0);
@@ -188,16 +188,16 @@ void ApplyTurboProfile(TurboProfileItem& item, ItemRequest& request) {
            TakesVcoreInMillivolts(ProcessorSignature()) ? kProfileVoltageModeMillivolts : kProfileVoltageMode);
     HandOn(SlotItem0BFF0023, request, 0);
     HandOn(SlotItem03FF0054, request, 1);
-    overclockingMode = 2;
+    value03FF0059 = 2;
   } else {
     ResetTurboTables();
     ApplyTable(*item.TableA, request);
     HandOn(SlotTuningChangeMarker, request, 1);
     HandOn(SlotItem03FF0055, request, 0);
     HandOn(SlotItem03FF0054, request, 0xFF);
-    overclockingMode = 0;
+    value03FF0059 = 0;
   }
-  HandOn(SlotItem03FF0059, request, overclockingMode);
+  HandOn(SlotItem03FF0059, request, value03FF0059);
   HandOn(SlotItem03FF0052, request, 0);
   HandOn(SlotItem03FF0053, request, 0);
   HandOn(SlotItem0BFF0021, request, 0);
