@@ -4,17 +4,15 @@
 #include "core/chains.h"
 
 namespace {
-// General, overclocking, fan control, tune profiles, hardware monitor, Ozu
-// overclocking, boot, performance and power saving, voltage regulator,
-// devices, gaming and LED, header only; each group's chain takes its place
-// here when the group is built.
 constexpr InitStep (*const kInitChains[])() = {
     InitGeneralItems,
     InitOverclockingItems,
     InitFanControlItems,
+    InitTuneProfileItems,
     InitHardwareMonitorItems,
     InitOzuOverclockingItems,
     InitBootItems,
+    InitPerformanceItems,
     InitVrmItems,
     InitDeviceItems,
     InitGamingLedItems,
@@ -26,9 +24,11 @@ const ItemGroup* const kItemGroups[] = {
     &kGeneralGroup,
     &kOverclockingGroup,
     &kFanControlGroup,
+    &kTuneProfileGroup,
     &kHardwareMonitorGroup,
     &kOzuOverclockingGroup,
     &kBootGroup,
+    &kPerformanceGroup,
     &kVrmGroup,
     &kDeviceGroup,
     &kGamingLedGroup,

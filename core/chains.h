@@ -19,7 +19,7 @@ InitStep InitGroup15Items();
 
 void RunInitChains();
 
-// Every group built so far, in chain order.
+// Every group, in chain order.
 extern const ItemGroup* const kItemGroups[];
 extern const uint32_t kItemGroupCount;
 
@@ -27,9 +27,11 @@ extern const uint32_t kItemGroupCount;
 extern const ItemGroup kGeneralGroup;
 extern const ItemGroup kOverclockingGroup;
 extern const ItemGroup kFanControlGroup;
+extern const ItemGroup kTuneProfileGroup;
 extern const ItemGroup kHardwareMonitorGroup;
 extern const ItemGroup kOzuOverclockingGroup;
 extern const ItemGroup kBootGroup;
+extern const ItemGroup kPerformanceGroup;
 extern const ItemGroup kVrmGroup;
 extern const ItemGroup kDeviceGroup;
 extern const ItemGroup kGamingLedGroup;

@@ -62,3 +62,9 @@ inline constexpr SlotIndex SlotItem0B24FF04 = PerformanceSlots + 11;
 inline constexpr SlotIndex SlotItem0B24FF05 = PerformanceSlots + 12;
 inline constexpr SlotIndex SlotItem0B24FF06 = PerformanceSlots + 13;
 inline constexpr SlotIndex SlotItem0B24FF11 = PerformanceSlots + 14;
+
+// Performance items the turbo profile and the tune profiles set.
+inline constexpr SlotIndex SlotItem0B24FF55 = PerformanceSlots + 5;
+inline constexpr SlotIndex SlotItem0BFF0021 = PerformanceSlots + 16;
+inline constexpr SlotIndex SlotItem0BFF0022 = PerformanceSlots + 17;
+inline constexpr SlotIndex SlotItem0BFF0023 = PerformanceSlots + 18;

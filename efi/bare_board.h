@@ -90,8 +90,11 @@ struct EchoAnswer {
 
 inline constexpr EchoAnswer kEchoAnswers[] = {{0xFF, 255}, {0x00, 0}, {0x80, 0x80}};
 
-// The byte GetTurboProfile writes: 0 while the turbo-profile item is not
-// built. The request word 0 asks for the default profile.
+// The byte GetTurboProfile writes: 0, since QEMU's default processor
+// (qemu64, signature 0x00060FB1) matches no turbo model row; identifying it
+// reads CPUID leaf 1 only, no model-specific register. The request word 0 applies the defaults,
+// which on this board rewrites the setup variables' fields and leaves the
+// support byte as it was.
 inline constexpr uint8_t kTurboProfileSupported = 0;
 inline constexpr uint32_t kTurboProfileRequest = 0;
 

@@ -164,6 +164,8 @@ void ConfigureDefaultBoard(Board& board) {
 
   board.Cpu().SetSignature(0x000906E9);
   board.Cpu().SetBrand("Intel(R) Core(TM) i7-7700K CPU @ 4.20GHz");
+  // An unlocked part: all three overclocking bins of the flex-ratio register.
+  board.Cpu().SetMsr(0x194, 0x000E0000);
 }
 
 }  // namespace sim

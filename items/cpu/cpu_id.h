@@ -11,6 +11,10 @@ inline constexpr uint32_t CpuidBrandLeafMiddle = 0x80000003;  // brand character
 inline constexpr uint32_t CpuidBrandLeafLast = 0x80000004;    // brand characters 32-47
 
 inline constexpr uint32_t MsrFlexRatio = 0x194;  // bits 17-19: OcBins
+// The platform-information register; bit 28: the turbo ratio limits are
+// programmable.
+inline constexpr uint32_t MsrPlatformInfo = 0xCE;
+inline constexpr uint64_t PlatformInfoProgrammableRatioLimits = 1ull << 28;
 
 // All three bin bits set: the tables take such a processor as unlocked.
 inline constexpr uint8_t OcBinsUnlocked = 7;

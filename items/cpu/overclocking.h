@@ -8,13 +8,12 @@
 #include <stdint.h>
 
 #include "core/storage.h"
+#include "items/cpu/cpu_id.h"
 
 // Model-specific registers.
 inline constexpr uint32_t MsrCoreThreadCount = 0x35;  // bits 16-23: core count
 inline constexpr uint32_t CoreCountShift = 16;
 inline constexpr uint64_t CoreCountMask = 0xFF;
-inline constexpr uint32_t MsrPlatformInfo = 0xCE;
-inline constexpr uint64_t PlatformInfoProgrammableRatioLimits = 1ull << 28;
 
 // The overclocking mailbox: data in bits 0-31, command in 32-39, parameter
 // in 40-47, and the run bit, which the writer sets and the processor clears

@@ -1,0 +1,18 @@
+// The tune-profile items: "Extreme Tune profile setting", whose Get answers
+// the core-voltage adjustment for a number by the processor's threshold
+// table, and "Aggressive Tune profile setting", which answers a constant.
+#pragma once
+
+#include <stdint.h>
+
+#include "core/item.h"
+
+// Room the caller gives the Extreme item's block: three {ItemId, value} pairs.
+inline constexpr uint32_t TuneAdjustBlockSize = 24;
+
+class TuneProfileItem : public BoardItem {
+ public:
+  using BoardItem::BoardItem;
+  void Get(ItemRequest& request) override;  // GetTuneProfile
+  void Set(ItemRequest& request) override;  // AcceptGetSet
+};
