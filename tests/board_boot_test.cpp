@@ -11,6 +11,7 @@
 #include "core/slots.h"
 #include "platform/sim_platform.h"
 #include "tests/fixture.h"
+#include "tests/library_fixture.h"
 
 namespace {
 
@@ -89,26 +90,10 @@ class BoardChains : public ::testing::Test {
  protected:
   BoardChains() {
     sim::ConfigureDefaultBoard(board);
-    board.Firmware().MakeCurrent();
-    SimAttachPlatform(board.PlatformOps());
-    gST = board.Firmware().SystemTable();
-    gBS = gST->BootServices;
-    gRT = gST->RuntimeServices;
-    Reset();
-  }
-  ~BoardChains() override {
-    Reset();
-    gST = nullptr;
-    gBS = nullptr;
-    gRT = nullptr;
-    SimAttachPlatform(nullptr);
-  }
-  static void Reset() {
-    gArenaUsed = 0;
-    for (BoardItem*& slot : gItemSlots) slot = nullptr;
   }
 
   sim::Board board;
+  test::LibraryOnBoard library{board};
 };
 
 // Building touches no hardware, reads no variable, and fills every slot of

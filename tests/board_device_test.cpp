@@ -12,6 +12,7 @@
 #include "sim/ec.h"
 #include "sim/pcie.h"
 #include "tests/fixture.h"
+#include "tests/library_fixture.h"
 
 namespace {
 
@@ -400,23 +401,10 @@ class UsbChargingAlone : public ::testing::Test {
  protected:
   UsbChargingAlone() {
     sim::ConfigureDefaultBoard(board);
-    board.Firmware().MakeCurrent();
-    SimAttachPlatform(board.PlatformOps());
-    gST = board.Firmware().SystemTable();
-    gBS = gST->BootServices;
-    gRT = gST->RuntimeServices;
-    gAsmediaConfig = PhysicalPointer();
-    for (BoardItem*& slot : gItemSlots) slot = nullptr;
-  }
-  ~UsbChargingAlone() override {
-    gAsmediaConfig = PhysicalPointer();
-    gST = nullptr;
-    gBS = nullptr;
-    gRT = nullptr;
-    SimAttachPlatform(nullptr);
   }
 
   sim::Board board;
+  test::LibraryOnBoard library{board};
 };
 
 TEST_F(UsbChargingAlone, AnUnbuiltSettingReadsZeroAndIsNotStored) {

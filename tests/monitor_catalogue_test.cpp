@@ -10,6 +10,7 @@
 #include "items/monitor/sensors.h"
 #include "platform/sim_platform.h"
 #include "tests/monitor_fixture.h"
+#include "tests/library_fixture.h"
 
 namespace {
 
@@ -134,37 +135,16 @@ class ChainBuild : public ::testing::Test {
  protected:
   ChainBuild() {
     sim::ConfigureDefaultBoard(board);
-    board.Firmware().MakeCurrent();
-    SimAttachPlatform(board.PlatformOps());
-    gST = board.Firmware().SystemTable();
-    gBS = gST->BootServices;
-    gRT = gST->RuntimeServices;
-    Reset();
-  }
-  ~ChainBuild() override {
-    Reset();
-    gST = nullptr;
-    gBS = nullptr;
-    gRT = nullptr;
-    SimAttachPlatform(nullptr);
-  }
-  // What a freshly loaded image holds.
-  static void Reset() {
-    gArenaUsed = 0;
-    for (BoardItem*& slot : gItemSlots) slot = nullptr;
-    gExtFanCardReady = 0;
-  }
-  static void Run(InitStep (*head)()) {
-    for (InitStep step = head(); step.Run;) step = step.Run();
   }
 
   sim::Board board;
+  test::LibraryOnBoard library{board};
 };
 
 TEST_F(ChainBuild, BuildingTouchesNoHardwareAndReadsNoVariable) {
   const uint64_t gets = board.Variables().GetCalls();
-  Run(InitGeneralItems);
-  Run(InitHardwareMonitorItems);
+  test::RunChain(InitGeneralItems);
+  test::RunChain(InitHardwareMonitorItems);
   EXPECT_TRUE(board.Trace().Entries().empty());
   EXPECT_EQ(board.Variables().GetCalls(), gets);
   for (SlotIndex i = 0; i < 8; ++i) EXPECT_NE(gItemSlots[GeneralSlots + i], nullptr) << i;
@@ -174,7 +154,7 @@ TEST_F(ChainBuild, BuildingTouchesNoHardwareAndReadsNoVariable) {
 // A presence item that was never built means no card: the extension items
 // leave the controller alone.
 TEST_F(ChainBuild, AnUnbuiltPresenceItemMeansNoCard) {
-  Run(InitHardwareMonitorItems);
+  test::RunChain(InitHardwareMonitorItems);
   gItemSlots[SlotIsExtFanCardExist] = nullptr;
   const size_t mark = board.Trace().Mark();
   for (SlotIndex step : {14, 15, 16}) {

@@ -16,6 +16,7 @@
 #include "sim/hpet.h"
 #include "sim/oc_mailbox.h"
 #include "tests/fixture.h"
+#include "tests/library_fixture.h"
 
 namespace {
 
@@ -609,29 +610,10 @@ class OcChain : public ::testing::Test {
  protected:
   OcChain() {
     sim::ConfigureDefaultBoard(board);
-    board.Firmware().MakeCurrent();
-    SimAttachPlatform(board.PlatformOps());
-    gST = board.Firmware().SystemTable();
-    gBS = gST->BootServices;
-    gRT = gST->RuntimeServices;
-    Reset();
-  }
-  ~OcChain() override {
-    Reset();
-    gST = nullptr;
-    gBS = nullptr;
-    gRT = nullptr;
-    SimAttachPlatform(nullptr);
-  }
-  static void Reset() {
-    gArenaUsed = 0;
-    for (BoardItem*& slot : gItemSlots) slot = nullptr;
-  }
-  static void Run(InitStep (*head)()) {
-    for (InitStep step = head(); step.Run;) step = step.Run();
   }
 
   sim::Board board;
+  test::LibraryOnBoard library{board};
 };
 
 // Building reads the core count, the graphics control, the chipset byte and
@@ -639,7 +621,7 @@ class OcChain : public ::testing::Test {
 // of the group is filled.
 TEST_F(OcChain, BuildingReadsOnlyTheProcessorAndChipset) {
   const uint64_t gets = board.Variables().GetCalls();
-  Run(InitOverclockingItems);
+  test::RunChain(InitOverclockingItems);
   const std::vector<sim::Access> expected = {
       {AccessKind::MsrRead, MsrCoreThreadCount, 8, 0x00040008},
       {AccessKind::MemRead, HostBridgeGraphicsControl, 4, 0x241},
@@ -654,15 +636,15 @@ TEST_F(OcChain, BuildingReadsOnlyTheProcessorAndChipset) {
 // An item that does not fit is left out, and so are its start-up reads.
 TEST_F(OcChain, ItemsLeftOutOfAFullArenaReadNothing) {
   gArenaUsed = ArenaCapacity;
-  Run(InitOverclockingItems);
+  test::RunChain(InitOverclockingItems);
   EXPECT_TRUE(board.Trace().Entries().empty());
   for (SlotIndex i = 0; i < 33; ++i) EXPECT_EQ(gItemSlots[OverclockingSlots + i], nullptr) << i;
 }
 
 // The CMOS ratio bytes answer before the performance chain runs.
 TEST_F(OcChain, CmosRatiosAnswerRightAfterTheirChain) {
-  Run(InitGeneralItems);
-  Run(InitOverclockingItems);
+  test::RunChain(InitGeneralItems);
+  test::RunChain(InitOverclockingItems);
   const SlotIndex slots[] = {SlotItem0300FF13, SlotItem0300FF14, SlotItem0300FF15, SlotItem0300FF16};
   const uint32_t bytes[] = {0x2D, 0x2C, 0x2B, 0x2A};
   for (size_t i = 0; i < 4; ++i) {

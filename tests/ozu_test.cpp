@@ -12,6 +12,7 @@
 #include "items/cpu/overclocking.h"
 #include "platform/sim_platform.h"
 #include "tests/fixture.h"
+#include "tests/library_fixture.h"
 
 namespace {
 
@@ -209,28 +210,16 @@ class CustomRatioSet : public ::testing::Test {
   CustomRatioSet() {
     sim::ConfigureDefaultBoard(board);
     PatchOc(board, kCustomRatioField, {0x5A});
-    board.Firmware().MakeCurrent();
-    SimAttachPlatform(board.PlatformOps());
-    gST = board.Firmware().SystemTable();
-    gBS = gST->BootServices;
-    gRT = gST->RuntimeServices;
     Reset();
-    for (auto head : {InitGeneralItems, InitOverclockingItems, InitOzuOverclockingItems})
-      for (InitStep step = head(); step.Run;) step = step.Run();
+    for (auto head : {InitGeneralItems, InitOverclockingItems, InitOzuOverclockingItems}) test::RunChain(head);
     for (const SlotIndex slot : kRatioSlots) gItemSlots[slot] = &recorders.emplace_back(slot, nullptr);
     gItemSlots[SlotTuningChangeMarker] = &recorders.emplace_back(SlotTuningChangeMarker,
                                                                  gItemSlots[SlotTuningChangeMarker]);
   }
   ~CustomRatioSet() override {
     Reset();
-    gST = nullptr;
-    gBS = nullptr;
-    gRT = nullptr;
-    SimAttachPlatform(nullptr);
   }
   static void Reset() {
-    gArenaUsed = 0;
-    for (BoardItem*& slot : gItemSlots) slot = nullptr;
     gReached.clear();
   }
   BoardItem* CustomRatio() { return gItemSlots[SlotCustomizedRatio]; }
@@ -238,6 +227,7 @@ class CustomRatioSet : public ::testing::Test {
   static constexpr SlotIndex kRatioSlots[] = {SlotItem0B24FF11, SlotItem0B24FF03, SlotItem0B24FF04,
                                               SlotItem0B24FF05, SlotItem0B24FF06};
   sim::Board board;
+  test::LibraryOnBoard library{board};
   std::deque<Recorder> recorders;
 };
 

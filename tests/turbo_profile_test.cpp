@@ -22,6 +22,7 @@
 #include "sim/default_board.h"
 #include "sim/ec.h"
 #include "tests/fixture.h"
+#include "tests/library_fixture.h"
 
 namespace {
 
@@ -132,26 +133,6 @@ class TurboEngineTest : public ::testing::Test {
  protected:
   TurboEngineTest() {
     sim::ConfigureDefaultBoard(board);
-    board.Firmware().MakeCurrent();
-    SimAttachPlatform(board.PlatformOps());
-    gST = board.Firmware().SystemTable();
-    gBS = gST->BootServices;
-    gRT = gST->RuntimeServices;
-    Reset();
-  }
-  ~TurboEngineTest() override {
-    Reset();
-    gST = nullptr;
-    gBS = nullptr;
-    gRT = nullptr;
-    SimAttachPlatform(nullptr);
-  }
-
-  // What a freshly loaded image holds.
-  static void Reset() {
-    for (BoardItem*& slot : gItemSlots) slot = nullptr;
-    TurboApplyTableA = TurboApplyTableAtLoad();
-    TurboApplyTableB = TurboApplyTableAtLoad();
   }
 
   void Seat(uint32_t signature, const std::string& brand, uint8_t ocBins, bool programmableRatios = true) {
@@ -213,6 +194,7 @@ class TurboEngineTest : public ::testing::Test {
 
   friend class RecordingItem;
   sim::Board board;
+  test::LibraryOnBoard library{board};
   // Deques, so that the items stay where the slots point.
   std::deque<RecordingItem> doubles;
   std::deque<OwnedCmosItem> cmos;

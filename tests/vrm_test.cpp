@@ -16,6 +16,7 @@
 #include "items/cpu/vrm.h"
 #include "platform/sim_platform.h"
 #include "tests/monitor_fixture.h"
+#include "tests/library_fixture.h"
 
 namespace {
 
@@ -451,24 +452,6 @@ class VrmChain : public ::testing::Test {
   VrmChain() {
     sim::ConfigureDefaultBoard(board);
     board.Cmos().SetByte(kCmosIndex, kCmosFlagged);
-    board.Firmware().MakeCurrent();
-    SimAttachPlatform(board.PlatformOps());
-    gST = board.Firmware().SystemTable();
-    gBS = gST->BootServices;
-    gRT = gST->RuntimeServices;
-    Reset();
-  }
-  ~VrmChain() override {
-    Reset();
-    gST = nullptr;
-    gBS = nullptr;
-    gRT = nullptr;
-    SimAttachPlatform(nullptr);
-  }
-  static void Reset() {
-    gArenaUsed = 0;
-    for (BoardItem*& slot : gItemSlots) slot = nullptr;
-    gVrmManualFrequency = 0;
   }
   static void Run() {
     for (InitStep step = InitVrmItems(); step.Run;) step = step.Run();
@@ -476,6 +459,7 @@ class VrmChain : public ::testing::Test {
   sim::EmbeddedController& Ec() { return board.Device<sim::EmbeddedController>(); }
 
   sim::Board board;
+  test::LibraryOnBoard library{board};
 };
 
 TEST_F(VrmChain, BuildingTouchesNoHardware) {
