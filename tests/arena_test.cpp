@@ -46,6 +46,7 @@ TEST_F(ArenaTest, OneByteShortLeavesThatItemAndEveryLaterOneOut) {
 // the counter ends at the sum of their sizes.
 TEST_F(ArenaTest, ObjectsAreBackToBackInChainOrder) {
   StartWithFree(0x400000);
+  EXPECT_EQ(exports->SlotCount, static_cast<uint32_t>(ItemSlotCount)) << "every item of the catalogue";
   const uint8_t* expected = exports->ArenaBase;
   for (uint32_t i = 0; i < exports->SlotCount; ++i) {
     ASSERT_EQ(reinterpret_cast<const uint8_t*>(SlotAt(i)), expected) << "slot " << i;
