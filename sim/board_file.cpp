@@ -18,6 +18,7 @@
 #include "sim/default_board.h"
 #include "sim/ec.h"
 #include "sim/hwm.h"
+#include "sim/sio_hwm.h"
 #include "sim/superio.h"
 
 namespace sim {
@@ -212,10 +213,23 @@ void ReadCmos(const Reader& r, const toml::node& node) {
     r.board.Cmos().SetByte(static_cast<uint8_t>(index), byte);
 }
 
+// Register 0x4E of every bank is the one bank select, not a byte of a bank;
+// the device keeps it apart, and the file may set it like any other.
+void ReadSuperIoBanks(const Reader& r, const toml::node& node) {
+  auto& monitor = DeviceFor<SioHardwareMonitor>(r, node, "superio.hwm", "Super I/O hardware-monitor banks");
+  for (auto&& [bank, registers] : TableOf(r, node, "[superio.hwm]")) {
+    const auto number = static_cast<uint8_t>(NumberKey(r, bank, 0x0F, "bank"));
+    const std::string section = "[superio.hwm." + std::string(bank.str()) + "]";
+    for (const auto& [reg, byte] : ByteTable(r, registers, section, "register", 0xFF))
+      monitor.SetRegister(number, static_cast<uint8_t>(reg), byte);
+  }
+}
+
 // Registers below 0x30 are the chip's own, whatever the selected device;
 // from 0x30 up they belong to a logical device.
 void ReadSuperIo(const Reader& r, const toml::node& node) {
-  auto& chip = DeviceFor<SuperIo>(r, node, "superio", "Super I/O chip");
+  // Looked up only for its own registers: the banks are a device of their own.
+  const auto chip = [&]() -> SuperIo& { return DeviceFor<SuperIo>(r, node, "superio", "Super I/O chip"); };
   for (auto&& [key, value] : TableOf(r, node, "[superio]")) {
     if (key == "ldn") {
       for (auto&& [ldn, registers] : TableOf(r, value, "[superio.ldn]")) {
@@ -226,54 +240,58 @@ void ReadSuperIo(const Reader& r, const toml::node& node) {
           if (reg < SuperIo::kFirstDeviceRegister)
             r.Fail(regKey.source(), section + " " + Hex(reg) +
                                         " is one of the chip's own registers (below 0x30): write it under [superio]");
-          chip.SetRegister(device, static_cast<uint8_t>(reg),
+          chip().SetRegister(device, static_cast<uint8_t>(reg),
                            static_cast<uint8_t>(NumberValue(r, byte, 0xFF, section + " " + Hex(reg))));
         }
       }
     } else if (key == "hwm") {
-      // Read whole, so a mistake in a bank is still reported, then refused.
-      for (auto&& [bank, registers] : TableOf(r, value, "[superio.hwm]")) {
-        NumberKey(r, bank, 0x0F, "bank");
-        ByteTable(r, registers, "[superio.hwm." + std::string(bank.str()) + "]", "register", 0xFF);
-      }
-      r.Fail(value.source(), "[superio.hwm]: the simulated Super I/O chip has no hardware-monitor banks yet");
+      ReadSuperIoBanks(r, value);
     } else {
       const uint64_t reg = NumberKey(r, key, 0xFF, "configuration register");
       if (reg >= SuperIo::kFirstDeviceRegister)
         r.Fail(key.source(), "[superio] " + Hex(reg) +
                                  " is a logical device's register (0x30 and up): write it under [superio.ldn.N]");
-      chip.SetRegister(0, static_cast<uint8_t>(reg),
+      chip().SetRegister(0, static_cast<uint8_t>(reg),
                        static_cast<uint8_t>(NumberValue(r, value, 0xFF, "[superio] " + Hex(reg))));
     }
   }
 }
 
-std::vector<uint8_t> MemoryBytes(const Reader& r, const toml::node& value, const std::string& what) {
-  std::vector<uint8_t> bytes;
+// One set-up write of a [memory] value, `Offset` bytes past its address.
+struct MemoryWrite {
+  uint64_t Offset;
+  uint8_t Width;
+  uint64_t Value;
+};
+
+// An array or a string is bytes one by one; a number is one write of the
+// fewest of 1, 2, 4 or 8 bytes that hold it, so a device register takes it
+// whole.
+std::vector<MemoryWrite> MemoryWrites(const Reader& r, const toml::node& value, const std::string& what) {
+  std::vector<MemoryWrite> writes;
   if (const auto* array = value.as_array()) {
-    for (const toml::node& byte : *array)
-      bytes.push_back(static_cast<uint8_t>(NumberValue(r, byte, 0xFF, what + " byte")));
+    for (const toml::node& byte : *array) writes.push_back({writes.size(), 1, NumberValue(r, byte, 0xFF, what + " byte")});
   } else if (value.is_string()) {
-    const std::string& text = value.as_string()->get();
-    bytes.assign(text.begin(), text.end());
+    for (char c : value.as_string()->get()) writes.push_back({writes.size(), 1, static_cast<uint8_t>(c)});
   } else {
     const uint64_t number = NumberValue(r, value, UINT64_MAX, what);
-    const size_t width = number <= 0xFF ? 1 : number <= 0xFFFF ? 2 : number <= 0xFFFFFFFF ? 4 : 8;
-    for (size_t i = 0; i < width; ++i) bytes.push_back(static_cast<uint8_t>(number >> (8 * i)));
+    const uint8_t width = number <= 0xFF ? 1 : number <= 0xFFFF ? 2 : number <= 0xFFFFFFFF ? 4 : 8;
+    writes.push_back({0, width, number});
   }
-  return bytes;
+  return writes;
 }
 
 void ReadMemory(const Reader& r, const toml::node& node) {
   for (auto&& [key, value] : TableOf(r, node, "[memory]")) {
     const uint64_t address = NumberKey(r, key, UINT64_MAX, "address");
-    const std::vector<uint8_t> bytes = MemoryBytes(r, value, "[memory] " + Hex(address));
-    if (address + bytes.size() < address)
+    const std::vector<MemoryWrite> writes = MemoryWrites(r, value, "[memory] " + Hex(address));
+    if (writes.empty()) continue;
+    if (address + writes.back().Offset + writes.back().Width - 1 < address)
       r.Fail(key.source(), "[memory] " + Hex(address) + " runs past the top of memory");
     try {
-      r.board.Memory().Poke(address, bytes.data(), bytes.size());
+      for (const MemoryWrite& w : writes) r.board.Memory().Setup(address + w.Offset, w.Width, w.Value);
     } catch (const std::out_of_range&) {
-      r.Fail(key.source(), "[memory] " + Hex(address) + " is not RAM on this board");
+      r.Fail(key.source(), "[memory] " + Hex(address) + " is neither RAM nor a device's registers on this board");
     }
   }
 }

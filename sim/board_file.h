@@ -19,12 +19,14 @@
 //   [superio]        register = byte of the chip's own registers, 0x00-0x2F
 //                    (0x07 is the selected logical device)
 //   [superio.ldn.N]  register = byte, 0x30-0xFF of logical device N
-//   [superio.hwm.N]  register = byte of hardware-monitor bank N (0x0-0xF):
-//                    read, then refused: the simulated chip has no banks yet
+//   [superio.hwm.N]  register = byte of hardware-monitor bank N (0x0-0xF);
+//                    0x4E is the one bank select, whatever the bank
 //   [memory]         physical address = a byte or wider integer (stored
 //                    little-endian in the fewest of 1, 2, 4 or 8 bytes that
 //                    hold it), an array of bytes, or a string of ASCII bytes;
-//                    the address must be RAM
+//                    the address must be RAM or an MMIO device's registers,
+//                    which take an integer as one write of that width and
+//                    bytes one by one (set-up, not traced as the driver's)
 //   [variables.NAME] guid = "8-4-4-4-12", attributes = N, size = N,
 //                    bytes = { offset = byte, ... }: the whole variable, its
 //                    other bytes zero; guid, attributes and size default to

@@ -38,6 +38,20 @@ void PhysicalMemory::Poke(uint64_t address, const void* bytes, size_t count) {
   }
 }
 
+void PhysicalMemory::Setup(uint64_t address, uint8_t width, uint64_t value) {
+  if (width == 0 || width > 8) throw std::invalid_argument("set-up write of 1 to 8 bytes");
+  auto* region = Find(address);
+  if (region && region->second.Device) {
+    const uint64_t offset = address - region->first;
+    if (width > region->second.Size - offset) throw std::out_of_range("set-up write past the device's registers");
+    region->second.Device->MmioWrite(offset, width, value);
+    return;
+  }
+  uint8_t bytes[8] = {};
+  for (uint8_t i = 0; i < width; ++i) bytes[i] = static_cast<uint8_t>(value >> (8 * i));
+  Poke(address, bytes, width);
+}
+
 void PhysicalMemory::Peek(uint64_t address, void* bytes, size_t count) const {
   auto* dst = static_cast<uint8_t*>(bytes);
   for (size_t i = 0; i < count; ++i) {

@@ -34,6 +34,12 @@ class PhysicalMemory {
   void Poke32(uint64_t address, uint32_t v) { Poke(address, &v, 4); }
   void Poke64(uint64_t address, uint64_t v) { Poke(address, &v, 8); }
 
+  // Board set-up before the driver runs: RAM takes the value's bytes as Poke
+  // does; a device takes it as one write of its own, untraced and uncounted,
+  // so it keeps whatever side effects its registers have. Throws
+  // std::out_of_range where the access is neither RAM nor wholly one device's.
+  void Setup(uint64_t address, uint8_t width, uint64_t value);
+
   // The driver's accesses, traced.
   uint64_t Read(uint64_t address, uint8_t width);
   void Write(uint64_t address, uint8_t width, uint64_t value);

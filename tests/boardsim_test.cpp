@@ -4,6 +4,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -15,11 +17,15 @@
 #include "core/catalogue.h"
 #include "core/storage.h"
 #include "hw/ec.h"
+#include "items/fan/sources.h"
 #include "sim/board_file.h"
 #include "sim/default_board.h"
 #include "sim/ec.h"
+#include "sim/gpio.h"
 #include "sim/hwm.h"
+#include "sim/sio_hwm.h"
 #include "sim/superio.h"
+#include "tests/library_fixture.h"
 
 namespace outer::inner {
 struct Spelled {};
@@ -147,6 +153,53 @@ polls = 4
   EXPECT_FALSE(chip.InConfigMode());
 }
 
+// The banks take the file's registers, and the driver's CPU temperature
+// source reads bank 0's register 0x75 as the file set it.
+TEST_F(BoardFileTest, SuperIoBanksTakeTheirRegistersAndTheFanSourceReadsThem) {
+  Apply(R"(
+[superio.hwm.0]
+0x75 = 0x3C
+[superio.hwm.0xB]
+0x00 = 0x12
+0xFF = 0x34
+)");
+  const auto& monitor = board.Device<sim::SioHardwareMonitor>();
+  EXPECT_EQ(monitor.Register(0, 0x75), 0x3C);
+  EXPECT_EQ(monitor.Register(0xB, 0x00), 0x12);
+  EXPECT_EQ(monitor.Register(0xB, 0xFF), 0x34);
+  EXPECT_EQ(monitor.Register(1, 0x75), 0x00);  // one bank's register, not every bank's
+  EXPECT_TRUE(monitor.Writes().empty());
+
+  test::LibraryOnBoard library(board);
+  EXPECT_EQ(ReadFanTemperatureSource(SourceCpu), 0x3C);
+}
+
+// A [memory] address in a device's range is written through the device, as
+// one write of the value's width, and the trace (the driver's accesses) does
+// not show it.
+TEST_F(BoardFileTest, MemoryInADevicesRangeSetsItsRegisters) {
+  const size_t mark = board.Trace().Mark();
+  Apply(R"(
+[memory]
+0xFD020010 = 0x45
+0xFD6E0600 = 0x4402
+0xFD6E0700 = [1, 0x80]
+0xE0000 = 0x12
+)");
+  const auto& pads = board.Device<sim::GpioPads>();
+  EXPECT_EQ(pads.Byte(0x02, 0x0010), 0x45);
+  EXPECT_EQ(pads.Byte(0x02, 0x0011), 0x00);  // a byte is one byte
+  EXPECT_EQ(pads.Byte(0x6E, 0x0600), 0x02);
+  EXPECT_EQ(pads.Byte(0x6E, 0x0601), 0x44);
+  EXPECT_EQ(pads.Byte(0x6E, 0x0602), 0x00);
+  EXPECT_EQ(pads.Byte(0x6E, 0x0700), 0x01);
+  EXPECT_EQ(pads.Byte(0x6E, 0x0701), 0x80);
+  uint8_t ram = 0;
+  board.Memory().Peek(0xE0000, &ram, 1);
+  EXPECT_EQ(ram, 0x12);
+  EXPECT_TRUE(board.Trace().Since(mark).empty());
+}
+
 TEST_F(BoardFileTest, EcModeNamesTheControllersBehaviour) {
   using Mode = sim::EmbeddedController::Mode;
   const std::pair<const char*, Mode> kModes[] = {{"mode = \"absent\"", Mode::Absent},
@@ -169,6 +222,8 @@ TEST(BoardFileOnABareBoard, RefusesTheSectionsOfDevicesItLacks) {
       {"[hwm]\n0x71 = 1\n", "board.toml:1: [hwm]: this board has no hardware-monitor window"},
       {"[ec.page0]\n0x3D = 1\n", "board.toml:1: [ec]: this board has no embedded controller"},
       {"[superio]\n0x07 = 7\n", "board.toml:1: [superio]: this board has no Super I/O chip"},
+      {"[superio.hwm.0]\n0x75 = 1\n",
+       "board.toml:1: [superio.hwm]: this board has no Super I/O hardware-monitor banks"},
   };
   for (const auto& [text, message] : kCases) {
     sim::Board bare;
@@ -252,7 +307,12 @@ INSTANTIATE_TEST_SUITE_P(
         BadBoard{"NotANumber", "[cpu.msr]\n0xCE = true\n", "board.toml:2: [cpu.msr] 0xCE must be a number"},
         BadBoard{"BrandTooLong", "[cpu]\nbrand = \"0123456789012345678901234567890123456789012345678\"\n",
                  "board.toml:2: [cpu] brand is 49 characters long"},
-        BadBoard{"MemoryNotRam", "[memory]\n0xFED15998 = 1\n", "board.toml:2: [memory] 0xFED15998 is not RAM"},
+        BadBoard{"MemoryNeitherRamNorDevice", "[memory]\n0xFEC00000 = 1\n",
+                 "board.toml:2: [memory] 0xFEC00000 is neither RAM nor a device's registers on this board"},
+        BadBoard{"MemoryWordPastTheDevice", "[memory]\n0xFED1599A = 0x12345678\n",
+                 "board.toml:2: [memory] 0xFED1599A is neither RAM nor a device's registers"},
+        BadBoard{"MemoryBytesPastRam", "[memory]\n0xFFFFE = [1, 2, 3]\n",
+                 "board.toml:2: [memory] 0xFFFFE is neither RAM nor a device's registers"},
         BadBoard{"NewVariableWithoutGuid", "[variables.Nope]\nsize = 4\n",
                  "board.toml:1: [variables.Nope]: a variable"},
         BadBoard{"BadGuid", "[variables.Setup]\nguid = \"ec87d643-eba4\"\n",
@@ -274,8 +334,9 @@ INSTANTIATE_TEST_SUITE_P(
                  "board.toml:2: [ec.page2] 0xFF: address 0xFF selects the page"},
         BadBoard{"EcUnknownPage", "[ec.page3]\n0x3D = 1\n", "board.toml:1: unknown key 'page3' in [ec]"},
         BadBoard{"SuperIoBank", "[superio.hwm.0x10]\n0 = 1\n", "bank 0x10 is out of range"},
-        BadBoard{"SuperIoBanks", "\n[superio.hwm.1]\n0x20 = 1\n",
-                 "board.toml:2: [superio.hwm]: the simulated Super I/O chip has no hardware-monitor banks yet"},
+        BadBoard{"SuperIoBankRegister", "\n[superio.hwm.1]\n0x100 = 1\n", "board.toml:3: register 0x100 is out of range"},
+        BadBoard{"SuperIoBankByte", "[superio.hwm.2]\n0x20 = 0x1FF\n",
+                 "board.toml:2: [superio.hwm.2] 0x20 = 0x1FF is out of range"},
         BadBoard{"SuperIoDeviceRegisterAsChipRegister", "[superio]\n0x30 = 1\n",
                  "board.toml:2: [superio] 0x30 is a logical device's register"},
         BadBoard{"SuperIoChipRegisterInADevice", "[superio.ldn.7]\n0x30 = 1\n0x28 = 0xE5\n",
@@ -544,6 +605,19 @@ TEST_F(BoardsimTool, BoardFileRegistersGiveTheReadingsAndTheControllerChanges) {
       << text.Out;
 }
 
+// What a board file sets up is the board's starting state, not something the
+// driver did: no MMIO write and no memory access of it in the trace.
+TEST_F(BoardsimTool, BoardFileSetUpIsNotAmongTheDriversWrites) {
+  const fs::path board = BoardFile("[memory]\n0xFD020010 = 0x45\n[superio.hwm.0]\n0x75 = 0x3C\n");
+  const json doc = RunJson({"--board", board.string(), "--trace", "--call", "EchoByte 1"});
+  EXPECT_EQ(doc["changes"]["mmio_writes"], json::array());
+  for (const std::string line : doc["entry_trace"]) {
+    std::string lower = line;
+    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+    EXPECT_EQ(lower.find("fd020010"), std::string::npos) << line;
+  }
+}
+
 // Each controller transaction on a line of its own, right after the port
 // access that completed it (a read's once the controller has its result);
 // the port lines stay as they were.
@@ -698,10 +772,10 @@ INSTANTIATE_TEST_SUITE_P(
                  {"--board", "{board}"},
                  "[ec]\nmode = \"off\"\n",
                  "board.toml:2: [ec] mode must be \"normal\", \"absent\", \"stuck\" or \"slow\", not \"off\""},
-        BadInput{"BoardSuperIoBanks",
+        BadInput{"BoardMemoryNeitherRamNorDevice",
                  {"--board", "{board}"},
-                 "[superio.hwm.0]\n0x10 = 1\n",
-                 "board.toml:1: [superio.hwm]: the simulated Super I/O chip has no hardware-monitor banks yet"},
+                 "[memory]\n0xFEC00000 = 1\n",
+                 "board.toml:2: [memory] 0xFEC00000 is neither RAM nor a device's registers"},
         BadInput{"BoardMissing", {"--board", "{board}"}, nullptr, "missing.toml: cannot read the board file"}),
     [](const auto& info) { return std::string(info.param.Name); });
 
