@@ -61,25 +61,8 @@ TEST_P(BoardRow, IsBuiltInItsSlotWithItsDescriptor) {
   EXPECT_EQ(slot->Id, want.Id);
   ASSERT_NE(*slot->Slot, nullptr);
 
-  ItemDescriptor d;
-  std::memset(&d, 0xA5, sizeof(d));
-  (*slot->Slot)->GetDescriptor(d);
-  EXPECT_EQ(d.Id, want.Id);
-  if (want.Name) EXPECT_STREQ(d.Name, want.Name);
-  else EXPECT_EQ(d.Name, nullptr);
-  EXPECT_EQ(d.Flags, want.Flags);
-  EXPECT_EQ(d.Default, want.Default);
-  EXPECT_EQ(d.Base, 0);
-  EXPECT_EQ(d.Step, want.Step);
-  EXPECT_EQ(d.Count, want.Count);
-  EXPECT_EQ(d.Min, 0u);
-  EXPECT_EQ(d.Max, 0u);
-  if (want.Options.empty()) {
-    EXPECT_EQ(d.Options, nullptr);
-  } else {
-    ASSERT_NE(d.Options, nullptr);
-    for (size_t i = 0; i < want.Options.size(); ++i) EXPECT_STREQ(d.Options[i], want.Options[i].c_str()) << i;
-  }
+  test::ExpectDescriptor(*slot->Slot,
+                         {want.Id, want.Name, want.Flags, want.Default, 0, want.Step, want.Count, want.Options});
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, BoardRow, ::testing::ValuesIn(kRows));

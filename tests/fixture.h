@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "core/item.h"
 #include "core/protocol.h"
@@ -12,6 +15,53 @@
 #include "sim/image.h"
 
 namespace test {
+
+// What GetDescriptor hands out, read into a record filled with a pattern
+// first, so a field the item leaves alone shows.
+inline ItemDescriptor DescriptorOf(const BoardItem* item) {
+  ItemDescriptor d;
+  std::memset(&d, 0xA5, sizeof(d));
+  item->GetDescriptor(d);
+  return d;
+}
+
+// Every field of one catalogue row's descriptor; no options means a null
+// option list.
+struct ExpectedDescriptor {
+  ItemId Id;
+  const char* Name = nullptr;
+  uint32_t Flags = 0;
+  uint32_t Default = 0;
+  int32_t Base = 0;
+  uint32_t Step = 0;
+  uint32_t Count = 0;
+  std::vector<std::string> Options = {};
+  uint32_t Min = 0;
+  uint32_t Max = 0;
+};
+
+inline void ExpectDescriptor(const BoardItem* item, const ExpectedDescriptor& want) {
+  const ItemDescriptor d = DescriptorOf(item);
+  EXPECT_EQ(d.Id, want.Id);
+  if (want.Name) {
+    EXPECT_STREQ(d.Name, want.Name);
+  } else {
+    EXPECT_EQ(d.Name, nullptr);
+  }
+  EXPECT_EQ(d.Flags, want.Flags);
+  EXPECT_EQ(d.Default, want.Default);
+  EXPECT_EQ(d.Base, want.Base);
+  EXPECT_EQ(d.Step, want.Step);
+  EXPECT_EQ(d.Count, want.Count);
+  if (want.Options.empty()) {
+    EXPECT_EQ(d.Options, nullptr);
+  } else {
+    ASSERT_NE(d.Options, nullptr);
+    for (size_t i = 0; i < want.Options.size(); ++i) EXPECT_STREQ(d.Options[i], want.Options[i].c_str()) << i;
+  }
+  EXPECT_EQ(d.Min, want.Min);
+  EXPECT_EQ(d.Max, want.Max);
+}
 
 class DriverTest : public ::testing::Test {
  protected:

@@ -100,20 +100,8 @@ class MonitorDescriptor : public DriverTest, public ::testing::WithParamInterfac
 TEST_P(MonitorDescriptor, IsHandedOutWhole) {
   ASSERT_EQ(Start(), EFI_SUCCESS);
   const Described& want = GetParam();
-  ItemDescriptor d;
-  std::memset(&d, 0xA5, sizeof(d));
-  Item(want.Id)->GetDescriptor(d);
-  EXPECT_EQ(d.Id, want.Id);
-  if (want.Name) EXPECT_STREQ(d.Name, want.Name);
-  else EXPECT_EQ(d.Name, nullptr);
-  EXPECT_EQ(d.Flags, want.Flags);
-  EXPECT_EQ(d.Default, want.Default);
-  EXPECT_EQ(d.Base, want.Base);
-  EXPECT_EQ(d.Step, want.Step);
-  EXPECT_EQ(d.Count, want.Count);
-  EXPECT_EQ(d.Options, nullptr);
-  EXPECT_EQ(d.Min, want.Min);
-  EXPECT_EQ(d.Max, want.Max);
+  test::ExpectDescriptor(Item(want.Id), {want.Id, want.Name, want.Flags, want.Default, want.Base, want.Step,
+                                           want.Count, {}, want.Min, want.Max});
 }
 
 // One item of each kind of row; the catalogue's own checks hold the rest of

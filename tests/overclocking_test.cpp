@@ -46,12 +46,7 @@ class OcTest : public test::DriverTest {
   sim::OverclockingMailbox& Mailbox() { return board.Device<sim::OverclockingMailbox>(); }
   sim::Hpet& Hpet() { return board.Device<sim::Hpet>(); }
 
-  ItemDescriptor Descriptor(ItemId id) {
-    ItemDescriptor d;
-    std::memset(&d, 0xA5, sizeof(d));
-    Item(id)->GetDescriptor(d);
-    return d;
-  }
+  ItemDescriptor Descriptor(ItemId id) { return test::DescriptorOf(Item(id)); }
 
   // The accesses since `mark` of one kind at one address.
   std::vector<sim::Access> Accesses(size_t mark, AccessKind kind, uint64_t address) {

@@ -35,20 +35,13 @@ void PatchOc(sim::Board& board, uint32_t offset, std::vector<uint8_t> bytes) {
   board.Variables().Seed(kOcName, sim::kOcSettingsVariableGuid, sim::kSetupAttributes, data);
 }
 
-ItemDescriptor DescriptorOf(BoardItem* item) {
-  ItemDescriptor d;
-  std::memset(&d, 0xA5, sizeof(d));
-  item->GetDescriptor(d);
-  return d;
-}
-
 TEST_F(DriverTest, OzuHeaderReportsOneAndRefusesSet) {
   ASSERT_EQ(Start(), EFI_SUCCESS);
   const ItemRequest get = Get(Item(kHeader));
   EXPECT_EQ(get.Status, StatusOk);
   EXPECT_EQ(get.Value, 1u);
   EXPECT_EQ(Set(Item(kHeader), 1).Status, StatusUnsupported);
-  const ItemDescriptor d = DescriptorOf(Item(kHeader));
+  const ItemDescriptor d = test::DescriptorOf(Item(kHeader));
   EXPECT_EQ(d.Flags, 0x40000000u);
   EXPECT_EQ(d.Default, 1u);
 }
@@ -56,7 +49,7 @@ TEST_F(DriverTest, OzuHeaderReportsOneAndRefusesSet) {
 // Six option names, positions 2 and 4 without one.
 TEST_F(DriverTest, OzuOverclockingListsItsModes) {
   ASSERT_EQ(Start(), EFI_SUCCESS);
-  const ItemDescriptor d = DescriptorOf(Item(kOzuOverclocking));
+  const ItemDescriptor d = test::DescriptorOf(Item(kOzuOverclocking));
   EXPECT_STREQ(d.Name, "Ozu Overclocking");
   EXPECT_EQ(d.Flags, 0u);
   EXPECT_EQ(d.Default, 0u);
@@ -142,7 +135,7 @@ class CustomRatioFlags : public DriverTest, public ::testing::WithParamInterface
 TEST_P(CustomRatioFlags, ComeFromThePlatformInformation) {
   board.Cpu().SetMsr(MsrPlatformInfo, GetParam().PlatformInfo);
   ASSERT_EQ(Start(), EFI_SUCCESS);
-  const ItemDescriptor d = DescriptorOf(Item(kCustomizedRatio));
+  const ItemDescriptor d = test::DescriptorOf(Item(kCustomizedRatio));
   EXPECT_STREQ(d.Name, "Customized ratio setting");
   EXPECT_EQ(d.Flags, GetParam().Flags);
   EXPECT_EQ(d.Count, 4u);

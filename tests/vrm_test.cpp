@@ -389,26 +389,11 @@ class VrmDescriptor : public VrmTest, public ::testing::WithParamInterface<Descr
 
 TEST_P(VrmDescriptor, IsHandedOutWhole) {
   const Described& want = GetParam();
-  ItemDescriptor d;
-  std::memset(&d, 0xA5, sizeof(d));
-  Item(want.Id)->GetDescriptor(d);
-  EXPECT_EQ(d.Id, want.Id);
-  if (want.Name) EXPECT_STREQ(d.Name, want.Name);
-  else EXPECT_EQ(d.Name, nullptr);
-  EXPECT_EQ(d.Flags, want.Flags);
-  EXPECT_EQ(d.Default, want.Default);
-  EXPECT_EQ(d.Base, want.Base);
-  EXPECT_EQ(d.Step, want.Step);
-  EXPECT_EQ(d.Count, want.Count);
-  if (want.Options.empty()) {
-    EXPECT_EQ(d.Options, nullptr);
-  } else {
-    ASSERT_NE(d.Options, nullptr);
-    ASSERT_EQ(d.Count, want.Options.size());
-    for (size_t i = 0; i < want.Options.size(); ++i) EXPECT_STREQ(d.Options[i], want.Options[i].c_str()) << i;
+  if (!want.Options.empty()) {
+    EXPECT_EQ(want.Count, want.Options.size()) << "one name per value";
   }
-  EXPECT_EQ(d.Min, 0u);
-  EXPECT_EQ(d.Max, 0u);
+  test::ExpectDescriptor(Item(want.Id), {want.Id, want.Name, want.Flags, want.Default, want.Base, want.Step,
+                                           want.Count, want.Options});
 }
 
 const std::vector<std::string> kLevels = {"Level 1", "Level 2", "Level 3", "Level 4", "Level 5", "Level 6", "Level 7"};
