@@ -2,12 +2,14 @@
 // EFI/BOOT/BOOTX64.EFI under QEMU with -icount shift=0: there the guest's
 // time-stamp counter advances by exactly one per executed instruction, so a
 // TSC delta is an instruction count. It creates the setup variables as the
-// boot test does, loads and starts an empty driver, a driver that installs one
-// protocol and TorvaneDXE.efi a few times each, times every protocol call
-// several times, and writes one line per figure on the debug console; the
-// script turns them into a table. Every figure is a minimum over its samples,
-// less the cost of an empty timed region, because a timer interrupt can land
-// inside any one sample.
+// boot test does, then five times in turn loads and starts each driver image
+// the boot volume holds (an empty driver, and a driver that installs one
+// protocol or TorvaneDXE.efi: the script boots each of those two on a volume
+// of its own, so that both start after the same firmware history), times
+// every protocol call several times when TorvaneDXE.efi is there, and writes
+// one line per figure on the debug console for the script to tabulate. Every
+// figure is a minimum over its samples, less the cost of an empty timed
+// region, because a timer interrupt can land inside any one sample.
 #include "core/mem.h"
 #include "core/protocol.h"
 #include "efi/bare_board.h"
@@ -255,25 +257,30 @@ extern "C" EFI_STATUS EFIAPI MeasureMain(EFI_HANDLE image, EFI_SYSTEM_TABLE* sys
       {"one-protocol", u"\\OneProtocolDriver.efi", {}},
       {"TorvaneDXE", u"\\TorvaneDXE.efi", {}},
   };
+  TestImage& driver = images[2];
   for (TestImage& test : images) {
     const EFI_STATUS status = ReadBootVolumeFile(image, test.Path, test.File);
+    if (status == EFI_NOT_FOUND) continue;
     if (EFI_ERROR(status)) {
       Line() << "# read " << test.Path << ": " << Status{status};
       BailOut("an image file cannot be read");
     }
     Line() << "file " << test.Name << " " << Dec{test.File.Size};
   }
-  // Interleaved, so every image sees the firmware in the same warmed-up state.
+  // Interleaved with the empty driver, so each start sees the firmware in a
+  // like state.
   for (int round = 1; round <= kImageRounds; ++round) {
     for (TestImage& test : images) {
-      if (&test == &images[2]) UninstallDriverInstance();
+      if (!test.File.Bytes) continue;
+      if (&test == &driver) UninstallDriverInstance();
       LoadAndStart(image, test, round);
     }
   }
   for (const TestImage& test : images)
-    Line() << "best " << test.Name << " load " << Dec{test.BestLoad} << " start " << Dec{test.BestStart};
+    if (test.File.Bytes)
+      Line() << "best " << test.Name << " load " << Dec{test.BestLoad} << " start " << Dec{test.BestStart};
 
-  MeasureCalls(*LocateTheInstance());
+  if (driver.File.Bytes) MeasureCalls(*LocateTheInstance());
   Line() << "end";
   ExitQemu(true);
 }
