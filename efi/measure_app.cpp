@@ -79,6 +79,16 @@ void MeasureOverhead() {
   Line() << "overhead " << Dec{low} << " " << Dec{high};
 }
 
+template <class Call>
+uint64_t BestOf(Call&& call) {
+  uint64_t best = ~0ull;
+  for (int sample = 0; sample < kCallSamples; ++sample) {
+    const uint64_t ticks = Net(Ticks(call));
+    best = ticks < best ? ticks : best;
+  }
+  return best;
+}
+
 // A loop of two instructions per round (dec, jnz).
 [[gnu::noinline]] uint64_t TimeLoop(uint64_t rounds) {
   uint64_t best = ~0ull;
@@ -90,9 +100,18 @@ void MeasureOverhead() {
   return best;
 }
 
+// A function of two instructions, called as the protocol's operations are
+// (through a pointer, with one argument): what a call's figure counts.
+[[gnu::naked]] uint32_t EFIAPI ReturnZero(uint16_t) { __asm__("xorl %eax, %eax\n\tret"); }
+constinit uint32_t(EFIAPI* volatile gReturnZero)(uint16_t) = ReturnZero;
+
 void Calibrate() {
   const uint64_t lengths[] = {kCalibrationShort, kCalibrationLong};
   for (const uint64_t rounds : lengths) Line() << "calibration " << Dec{rounds} << " " << Dec{TimeLoop(rounds)};
+  const auto call = gReturnZero;
+  uint32_t value = 1;
+  const uint64_t best = BestOf([&] { value = call(0x17F8); });
+  Line() << "calibration-call 2 " << Dec{best} << " value " << Dec{value};
 }
 
 struct FileData {
@@ -190,16 +209,6 @@ BoardItemProtocol* LocateTheInstance() {
   if (gBoot->LocateProtocol(&ProtocolGuid, nullptr, &interface) != EFI_SUCCESS || !interface)
     BailOut("no BoardItemProtocol instance");
   return static_cast<BoardItemProtocol*>(interface);
-}
-
-template <class Call>
-uint64_t BestOf(Call&& call) {
-  uint64_t best = ~0ull;
-  for (int sample = 0; sample < kCallSamples; ++sample) {
-    const uint64_t ticks = Net(Ticks(call));
-    best = ticks < best ? ticks : best;
-  }
-  return best;
 }
 
 const SensorAnswer* FindAnswer(Sensor sensor, uint16_t code) {
