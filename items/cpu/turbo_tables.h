@@ -35,7 +35,9 @@ struct TurboModelRows {
 
   TurboModelEntry operator[](size_t row) const;
   // The two columns a search compares, without putting the row together.
-  static constexpr uint16_t LevelOf(size_t row) { return static_cast<uint16_t>(TurboLevelsPerKey - row % TurboLevelsPerKey); }
+  static constexpr uint16_t LevelOf(size_t row) {
+    return static_cast<uint16_t>(TurboLevelsPerKey - row % TurboLevelsPerKey);
+  }
   static const ::CpuMatchEntry& CpuOf(size_t row);
 };
 
