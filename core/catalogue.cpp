@@ -2,9 +2,10 @@
 
 #include "core/arena.h"
 
-void BuildItem(const ItemRow& row, SlotIndex slot) {
-  const ItemDescriptor descriptor = {row.Id,    row.Name,  row.Flags,   row.Default, row.Base,
-                                     row.Step,  row.Count, row.Options, row.Min,     row.Max};
-  void* place = ArenaReserve(row.Class->Size);
-  gItemSlots[slot] = place ? row.Class->Construct(place, descriptor, row.Args) : nullptr;
+InitStep BuildStep(const StoredItemGroup& group, size_t index, InitStep next) {
+  const StoredItemRow& row = group.Rows[index];
+  const ItemClass& cls = *group.Classes[row.Class];
+  void* place = ArenaReserve(cls.Size);
+  gItemSlots[group.Base + index] = place ? cls.Construct(place, row.Descriptor, group.Args[row.Args]) : nullptr;
+  return next;
 }

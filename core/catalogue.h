@@ -1,6 +1,10 @@
 // Catalogue rows and the init steps generated from them. Every group is one
 // constexpr table of ItemRows in the order of its chain; ItemStep turns row I
 // into the init step that builds that item and returns the step for row I+1.
+// The image does not keep the ItemRows: at compile time each group's rows
+// become a compact stored form (the descriptor and two byte indexes into the
+// group's classes and argument records), and every step is a call of the one
+// shared BuildStep with its row's place.
 #pragma once
 
 #include <stddef.h>
@@ -11,10 +15,18 @@
 #include "core/slots.h"
 #include "uefi/uefi.h"
 
+// Class names are for host tools that list the catalogue (the driver has no
+// RTTI); the firmware image, built for the PE target, leaves them out.
+#if !defined(_WIN32)
+#define TORVANE_CLASS_NAMES 1
+#endif
+
 struct ItemClass {
   uint32_t Size;
   BoardItem* (*Construct)(void* place, const ItemDescriptor& descriptor, const ItemArgs& args);
-  const char* Name;  // for host tools that list the catalogue; the driver has no RTTI
+#if TORVANE_CLASS_NAMES
+  const char* Name;
+#endif
 };
 
 template <class T>
@@ -71,8 +83,13 @@ constexpr auto CutClassName() {
 template <class T>
 inline constexpr auto ClassNameOf = CutClassName<T>();
 
+#if TORVANE_CLASS_NAMES
 template <class T>
 inline constexpr ItemClass ClassOf{sizeof(T), &ConstructItem<T>, ClassNameOf<T>.Text};
+#else
+template <class T>
+inline constexpr ItemClass ClassOf{sizeof(T), &ConstructItem<T>};
+#endif
 
 // One catalogue item: its descriptor fields in descriptor order, its class
 // and the class's arguments.
@@ -97,18 +114,170 @@ struct InitStep {
   InitStep (*Run)();
 };
 
-// Fills the descriptor, takes the object's bytes from ItemArena, constructs
-// the object and stores it (or null when it did not fit) in its slot.
-void BuildItem(const ItemRow& row, SlotIndex slot);
+// The stored form of one row: its descriptor as the object copies it, and
+// where its class and its class's arguments are in its group's tables.
+struct __attribute__((packed)) StoredItemRow {
+  ItemDescriptor Descriptor;
+  uint8_t Class;
+  uint8_t Args;
+};
+
+struct StoredItemGroup {
+  const StoredItemRow* Rows;
+  const ItemClass* const* Classes;
+  const ItemArgs* Args;  // each distinct argument record of the group once
+  SlotIndex Base;
+};
+
+// Builds row `index` of a group: takes the object's bytes from ItemArena,
+// constructs the object from the stored descriptor and stores it (or null
+// when it did not fit) in its slot. Returns `next`.
+InitStep BuildStep(const StoredItemGroup& group, size_t index, InitStep next);
+
+namespace catalogue_detail {
+
+template <class T, size_t N>
+struct Table {
+  T Items[N > 0 ? N : 1];
+};
+
+template <const auto& Rows>
+inline constexpr size_t RowCount = sizeof(Rows) / sizeof(Rows[0]);
+
+constexpr bool SameArgs(const ItemArgs& a, const ItemArgs& b) {
+  return a.Variable == b.Variable && a.Offset == b.Offset && a.Size == b.Size && a.CmosIndex == b.CmosIndex &&
+         a.CmosMask == b.CmosMask && a.CmosShift == b.CmosShift && a.Value == b.Value &&
+         a.DividerUpper == b.DividerUpper && a.DividerLower == b.DividerLower && a.Extra == b.Extra;
+}
+
+// GCC's address sanitizer makes any comparison of addresses a run-time one,
+// so that build cannot share records and keeps one for each row.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool ShareRecords = false;
+#else
+inline constexpr bool ShareRecords = true;
+#endif
+
+// Whether row i's class (or argument record) first appears at row i, and the
+// index among first appearances that row i's value has.
+template <const auto& Rows>
+constexpr bool FirstClassAt(size_t i) {
+  if constexpr (ShareRecords)
+    for (size_t j = 0; j < i; ++j)
+      if (Rows[j].Class == Rows[i].Class) return false;
+  return true;
+}
+
+template <const auto& Rows>
+constexpr bool FirstArgsAt(size_t i) {
+  if constexpr (ShareRecords)
+    for (size_t j = 0; j < i; ++j)
+      if (SameArgs(Rows[j].Args, Rows[i].Args)) return false;
+  return true;
+}
+
+template <const auto& Rows>
+constexpr size_t ClassIndex(size_t i) {
+  if constexpr (!ShareRecords) return i;
+  size_t index = 0;
+  for (size_t j = 0; j < RowCount<Rows>; ++j) {
+    if (Rows[j].Class == Rows[i].Class) return index;
+    if (FirstClassAt<Rows>(j)) ++index;
+  }
+  return index;
+}
+
+template <const auto& Rows>
+constexpr size_t ArgsIndex(size_t i) {
+  if constexpr (!ShareRecords) return i;
+  size_t index = 0;
+  for (size_t j = 0; j < RowCount<Rows>; ++j) {
+    if (SameArgs(Rows[j].Args, Rows[i].Args)) return index;
+    if (FirstArgsAt<Rows>(j)) ++index;
+  }
+  return index;
+}
+
+template <const auto& Rows>
+constexpr size_t ClassCount() {
+  size_t n = 0;
+  for (size_t i = 0; i < RowCount<Rows>; ++i) n += FirstClassAt<Rows>(i);
+  return n;
+}
+
+template <const auto& Rows>
+constexpr size_t ArgsCount() {
+  size_t n = 0;
+  for (size_t i = 0; i < RowCount<Rows>; ++i) n += FirstArgsAt<Rows>(i);
+  return n;
+}
+
+template <const auto& Rows>
+constexpr auto MakeClasses() {
+  Table<const ItemClass*, ClassCount<Rows>()> classes{};
+  for (size_t i = 0, n = 0; i < RowCount<Rows>; ++i)
+    if (FirstClassAt<Rows>(i)) classes.Items[n++] = Rows[i].Class;
+  return classes;
+}
+
+template <const auto& Rows>
+constexpr auto MakeArgs() {
+  Table<ItemArgs, ArgsCount<Rows>()> args{};
+  for (size_t i = 0, n = 0; i < RowCount<Rows>; ++i)
+    if (FirstArgsAt<Rows>(i)) args.Items[n++] = Rows[i].Args;
+  return args;
+}
+
+template <const auto& Rows>
+constexpr auto MakeStoredRows() {
+  static_assert(ClassCount<Rows>() <= 0xFF && ArgsCount<Rows>() <= 0xFF, "a group's indexes are bytes");
+  Table<StoredItemRow, RowCount<Rows>> stored{};
+  for (size_t i = 0; i < RowCount<Rows>; ++i) {
+    const ItemRow& row = Rows[i];
+    stored.Items[i] = {{row.Id, row.Name, row.Flags, row.Default, row.Base, row.Step, row.Count, row.Options,
+                        row.Min, row.Max},
+                       static_cast<uint8_t>(ClassIndex<Rows>(i)),
+                       static_cast<uint8_t>(ArgsIndex<Rows>(i))};
+  }
+  return stored;
+}
+
+template <const auto& Rows>
+inline constexpr auto StoredClasses = MakeClasses<Rows>();
+template <const auto& Rows>
+inline constexpr auto StoredArgs = MakeArgs<Rows>();
+template <const auto& Rows>
+inline constexpr auto StoredRows = MakeStoredRows<Rows>();
+
+}  // namespace catalogue_detail
+
+template <const auto& Rows, SlotIndex Base>
+inline constexpr StoredItemGroup StoredGroupOf{catalogue_detail::StoredRows<Rows>.Items,
+                                               catalogue_detail::StoredClasses<Rows>.Items,
+                                               catalogue_detail::StoredArgs<Rows>.Items, Base};
 
 template <const auto& Rows, SlotIndex Base, size_t I = 0>
-InitStep ItemStep() {
-  constexpr size_t count = sizeof(Rows) / sizeof(Rows[0]);
-  BuildItem(Rows[I], static_cast<SlotIndex>(Base + I));
-  if constexpr (I + 1 < count)
+InitStep ItemStep();
+
+// The step after row I, or none after the last row.
+template <const auto& Rows, SlotIndex Base, size_t I>
+constexpr InitStep NextStep() {
+  if constexpr (I + 1 < catalogue_detail::RowCount<Rows>)
     return {&ItemStep<Rows, Base, I + 1>};
   else
     return {nullptr};
+}
+
+// What every step does; a step with more to do at start-up is a
+// specialization of ItemStep that calls this first.
+template <const auto& Rows, SlotIndex Base, size_t I>
+InitStep BuildRowStep() {
+  return BuildStep(StoredGroupOf<Rows, Base>, I, NextStep<Rows, Base, I>());
+}
+
+template <const auto& Rows, SlotIndex Base, size_t I>
+InitStep ItemStep() {
+  return BuildRowStep<Rows, Base, I>();
 }
 
 // Where a group's rows live, for code that walks the whole catalogue.

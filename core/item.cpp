@@ -2,11 +2,10 @@
 #include "core/item.h"
 
 #include "core/item_args.h"
-#include "core/mem.h"
 
-BoardItem::BoardItem(const ItemDescriptor& descriptor) { MemCopy(&Descriptor, &descriptor, sizeof(Descriptor)); }
+BoardItem::BoardItem(const ItemDescriptor& descriptor) : Descriptor(descriptor) {}
 
-void BoardItem::GetDescriptor(ItemDescriptor& out) const { MemCopy(&out, &Descriptor, sizeof(out)); }
+void BoardItem::GetDescriptor(ItemDescriptor& out) const { out = Descriptor; }
 void BoardItem::Get(ItemRequest& request) { UnsupportedGetSet(request); }
 void BoardItem::Set(ItemRequest& request) { UnsupportedGetSet(request); }
 

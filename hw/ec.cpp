@@ -9,10 +9,17 @@ namespace {
 // back to back, with no delay between reads.
 class EcPolls {
  public:
+  // A status that shows no controller spends the whole budget: this wait and
+  // every later one of the operation time out at once.
   bool WaitFor(uint8_t mask, uint8_t wanted) {
     while (left_ > 0) {
       --left_;
-      if ((PortRead8(EcCommandPort) & mask) == wanted) return true;
+      const uint8_t status = PortRead8(EcCommandPort);
+      if (status == EcStatusNoController) {
+        left_ = 0;
+        return false;
+      }
+      if ((status & mask) == wanted) return true;
     }
     return false;
   }

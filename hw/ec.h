@@ -10,9 +10,11 @@
 // of its handshake; a poll that finds them spent gives up. A port read costs
 // about a microsecond, so an operation waits at most about 1 ms: far longer
 // than a working controller needs for a whole transaction, and short enough
-// that a board whose controller never answers (status stuck at 0xFF, input
-// buffer never emptied, result never ready) costs each EC operation 1 ms
-// instead of hanging the boot.
+// that a controller that is there but never answers (input buffer never
+// emptied, result never ready) costs each EC operation 1 ms instead of
+// hanging the boot. A status of EcStatusNoController means no controller at
+// all: the operation times out at that read, so a board without an EC pays
+// one port read per operation.
 inline constexpr uint32_t EcPollLimit = 1000;
 
 // Hand one command or data byte to the controller: wait until it can take a

@@ -15,6 +15,9 @@ inline constexpr uint8_t EcStatusIbf = 0x02;  // input buffer full: the last byt
 // This controller also keeps bit 2 set while it is busy, so a write waits
 // for both bits to clear.
 inline constexpr uint8_t EcStatusBusyMask = 0x06;
+// No controller drives the status register: the bus floats and every bit
+// reads set, a state no working controller shows.
+inline constexpr uint8_t EcStatusNoController = 0xFF;
 
 inline constexpr uint8_t EcCommandRead = 0x80;   // RD_EC
 inline constexpr uint8_t EcCommandWrite = 0x81;  // WR_EC

@@ -1,12 +1,20 @@
 // I/O port access by width. Every port access of the driver is a byte access
-// through PortRead8/PortWrite8; the by-width forms exist for them.
+// through PortRead8/PortWrite8, which are the by-width forms at width 1
+// without the width dispatch: a sensor reading is little more than its port
+// read.
 #pragma once
 
 #include <stdint.h>
+
+#include "platform/platform.h"
 
 // Returns 1 when done, 0 for a width other than 1, 2 or 4 (no port touched).
 uint32_t PortRead(uint16_t port, void* destination, uint8_t width);
 uint32_t PortWrite(uint16_t port, uint32_t value, uint8_t width);
 
-uint8_t PortRead8(uint16_t port);
-uint32_t PortWrite8(uint16_t port, uint8_t value);
+inline uint8_t PortRead8(uint16_t port) { return platform::PortIn8(port); }
+
+inline uint32_t PortWrite8(uint16_t port, uint8_t value) {
+  platform::PortOut8(port, value);
+  return 1;
+}

@@ -169,7 +169,7 @@ TEST_F(EcTest, NotifyCommandHandsOverItsTwoDataBytes) {
 
 // Controllers that never answer, or answer too slowly: each operation makes
 // at most EcPollLimit status reads, and a transaction that runs out writes no
-// further byte of it.
+// further byte of it. Without a controller the first status read ends it.
 enum class Op { Read, Write, Command, Data };
 
 struct BoundCase {
@@ -222,10 +222,10 @@ constexpr uint32_t kBound = EcPollLimit;
 INSTANTIATE_TEST_SUITE_P(
     Faults, EcBoundTest,
     ::testing::Values(
-        BoundCase{"AbsentRead", Mode::Absent, 0, Op::Read, kBound, 0, false},
-        BoundCase{"AbsentWrite", Mode::Absent, 0, Op::Write, kBound, 0, false},
-        BoundCase{"AbsentCommand", Mode::Absent, 0, Op::Command, kBound, 0, false},
-        BoundCase{"AbsentData", Mode::Absent, 0, Op::Data, kBound, 0, false},
+        BoundCase{"AbsentRead", Mode::Absent, 0, Op::Read, 1, 0, false},
+        BoundCase{"AbsentWrite", Mode::Absent, 0, Op::Write, 1, 0, false},
+        BoundCase{"AbsentCommand", Mode::Absent, 0, Op::Command, 1, 0, false},
+        BoundCase{"AbsentData", Mode::Absent, 0, Op::Data, 1, 0, false},
         BoundCase{"StuckBusyRead", Mode::StuckBusy, 0, Op::Read, kBound, 0, false},
         BoundCase{"StuckBusyWrite", Mode::StuckBusy, 0, Op::Write, kBound, 0, false},
         BoundCase{"StuckBusyCommand", Mode::StuckBusy, 0, Op::Command, kBound, 0, false},

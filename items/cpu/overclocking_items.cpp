@@ -103,9 +103,9 @@ static_assert(IdAt(SlotItem03FF0059) == 0x03FF0059);
 template <>
 InitStep ItemStep<kOverclockingItems, OverclockingSlots, kPhysicalCoreSelect>() {
   constexpr auto slot = static_cast<SlotIndex>(OverclockingSlots + kPhysicalCoreSelect);
-  BuildItem(kOverclockingItems[kPhysicalCoreSelect], slot);
+  const InitStep next = BuildRowStep<kOverclockingItems, OverclockingSlots, kPhysicalCoreSelect>();
   if (BoardItem* item = ItemSlot(slot)) item->Descriptor.Count = CoreCount();
-  return {&ItemStep<kOverclockingItems, OverclockingSlots, kPhysicalCoreSelect + 1>};
+  return next;
 }
 
 const ItemGroup kOverclockingGroup = GroupOf<kOverclockingItems, OverclockingSlots>;

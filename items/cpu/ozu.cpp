@@ -101,11 +101,11 @@ static_assert(SlotCustomizedRatio == OzuOverclockingSlots + kCustomizedRatio);
 // when the processor's turbo ratio limits are not programmable.
 template <>
 InitStep ItemStep<kOzuOverclockingItems, OzuOverclockingSlots, kCustomizedRatio>() {
-  BuildItem(kOzuOverclockingItems[kCustomizedRatio], SlotCustomizedRatio);
+  const InitStep next = BuildRowStep<kOzuOverclockingItems, OzuOverclockingSlots, kCustomizedRatio>();
   if (BoardItem* item = ItemSlot(SlotCustomizedRatio))
     if ((platform::ReadMsr(MsrPlatformInfo) & PlatformInfoProgrammableRatioLimits) == 0)
       item->Descriptor.Flags |= ItemFlagBit26;
-  return {nullptr};
+  return next;
 }
 
 const ItemGroup kOzuOverclockingGroup = GroupOf<kOzuOverclockingItems, OzuOverclockingSlots>;

@@ -4,7 +4,6 @@
 // and the power-save switch over them, in chain order; and the operations of
 // the group's own classes.
 #include "core/chains.h"
-#include "core/mem.h"
 #include "core/storage.h"
 #include "items/cpu/cpu_id.h"
 #include "items/cpu/performance.h"
@@ -218,7 +217,7 @@ void VcoreDowngradeTableItem::Get(ItemRequest& request) {
   if (VcoreDowngradeEnabled)
     amount = VcoreDowngradeAmounts[VcoreDowngradeCpuTable[DowngradeRow()].DowngradeIndex].Amount & 0xFFFF;
   const uint32_t words[VcoreDowngradeBlockSize / sizeof(uint32_t)] = {amount / 2, amount, 0, 0, 0xFFFFFFFF};
-  MemCopy(request.Block, words, sizeof(words));  // the caller's block need not be aligned
+  __builtin_memcpy(request.Block, words, sizeof(words));  // the caller's block need not be aligned
   request.Status = StatusOk;
 }
 

@@ -3,7 +3,6 @@
 #include "items/cpu/tune_profile.h"
 
 #include "core/chains.h"
-#include "core/mem.h"
 #include "items/cpu/cpu_id.h"
 #include "items/cpu/performance.h"
 
@@ -76,7 +75,7 @@ void GetExtremeTuneProfile(ItemRequest& request) {
     }
   }
   // The caller's block need not be aligned.
-  MemCopy(request.Block, words, sizeof(words));
+  __builtin_memcpy(request.Block, words, sizeof(words));
   request.Status = StatusOk;
 }
 

@@ -93,7 +93,7 @@ void LoadRow(const TurboModelTable& model, size_t i, TurboApplyTable& table, voi
 // cost no processor reads.
 size_t FindRow(const TurboModelTable& model, uint16_t level) {
   for (size_t i = 0; i < TurboModelRowCount; ++i)
-    if (model.Rows[i].Level == level && MatchCpuEntry(model.Rows[i].CpuMatchEntry)) return i;
+    if (model.Rows.LevelOf(i) == level && MatchCpuEntry(model.Rows.CpuOf(i))) return i;
   return TurboModelRowCount;
 }
 

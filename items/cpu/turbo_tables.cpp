@@ -1,12 +1,12 @@
-// The model tables, generated at compile time from one line per processor
-// key (its processor, its values, its T5-T9 ratios for levels 3, 2, 1), so
-// a key is read and checked on one line. Profile B is profile A with T3 and
-// the ratios of a few keys changed.
+// The model tables, written as one line per processor key (its processor,
+// its values, its T5-T9 ratios for levels 3, 2, 1), so a key is read and
+// checked on one line. Profile B is profile A with T3 and the ratios of a few
+// keys changed. At compile time the lines become the stored keys, with the
+// small values in bytes; a row is put together from its key when read.
 #include "items/cpu/turbo_tables.h"
 
 namespace {
 
-constexpr uint16_t kRowLevels[TurboLevelsPerKey] = {3, 2, 1};
 constexpr size_t kRatioTargets = 5;  // T5 to T9
 
 // T0 and T1 hold the same value in every row of both tables.
@@ -85,34 +85,107 @@ constexpr TurboKeyOverride kProfileBOverrides[] = {
     {20, 2, PerLevel(44, 43, 42)},
 };
 
-constexpr TurboModelTable BuildModelTable(const TurboKeyOverride* overrides, size_t overrideCount) {
-  TurboKey keys[TurboKeyCount] = {};
-  for (size_t n = 0; n < TurboKeyCount; ++n) keys[n] = kTurboKeysA[n];
-  for (size_t o = 0; o < overrideCount; ++o) {
-    keys[overrides[o].Key].T3 = overrides[o].T3;
-    keys[overrides[o].Key].T5ToT9 = overrides[o].T5ToT9;
-  }
+// What the image keeps of a key: the values that are the same in all three
+// rows, and T5 to T9 for each row level.
+struct StoredTurboKey {
+  uint32_t T2;
+  CpuMatchEntry Cpu;
+  uint8_t T3;
+  uint8_t T4;
+  uint8_t T10;
+  uint8_t T5ToT9[TurboLevelsPerKey][kRatioTargets];
+};
 
-  TurboModelTable table{};
-  for (size_t n = 0; n < TurboKeyCount; ++n) {
-    const TurboKey& key = keys[n];
-    for (size_t l = 0; l < TurboLevelsPerKey; ++l) {
-      const uint32_t* ratios = key.T5ToT9.ByLevel[l];
-      table.Rows[n * TurboLevelsPerKey + l] = {
-          kRowLevels[l],
-          key.Cpu,
-          {kT0, kT1, key.T2, key.T3, key.T4, ratios[0], ratios[1], ratios[2], ratios[3], ratios[4], key.T10},
-      };
-    }
-  }
-  return table;
+struct StoredTurboOverride {
+  uint8_t Key;
+  uint8_t T3;
+  uint8_t T5ToT9[TurboLevelsPerKey][kRatioTargets];
+};
+
+constexpr bool FitsByte(uint32_t value) { return value <= 0xFF; }
+
+constexpr bool RatiosFitBytes(const TurboRatios& ratios) {
+  for (const auto& level : ratios.ByLevel)
+    for (uint32_t ratio : level)
+      if (!FitsByte(ratio)) return false;
+  return true;
 }
+
+constexpr bool KeysFitBytes() {
+  for (const TurboKey& key : kTurboKeysA)
+    if (!FitsByte(key.T3) || !FitsByte(key.T4) || !FitsByte(key.T10) || !RatiosFitBytes(key.T5ToT9)) return false;
+  for (const TurboKeyOverride& o : kProfileBOverrides)
+    if (o.Key >= TurboKeyCount || !FitsByte(o.T3) || !RatiosFitBytes(o.T5ToT9)) return false;
+  return true;
+}
+static_assert(KeysFitBytes(), "a stored value does not fit its byte");
+
+constexpr void StoreRatios(const TurboRatios& ratios, uint8_t (&out)[TurboLevelsPerKey][kRatioTargets]) {
+  for (size_t l = 0; l < TurboLevelsPerKey; ++l)
+    for (size_t t = 0; t < kRatioTargets; ++t) out[l][t] = static_cast<uint8_t>(ratios.ByLevel[l][t]);
+}
+
+struct StoredTurboKeys {
+  StoredTurboKey Keys[TurboKeyCount];
+};
+
+constexpr StoredTurboKeys StoreKeys() {
+  StoredTurboKeys stored{};
+  for (size_t n = 0; n < TurboKeyCount; ++n) {
+    const TurboKey& key = kTurboKeysA[n];
+    StoredTurboKey& out = stored.Keys[n];
+    out.T2 = key.T2;
+    out.Cpu = key.Cpu;
+    out.T3 = static_cast<uint8_t>(key.T3);
+    out.T4 = static_cast<uint8_t>(key.T4);
+    out.T10 = static_cast<uint8_t>(key.T10);
+    StoreRatios(key.T5ToT9, out.T5ToT9);
+  }
+  return stored;
+}
+
+constexpr size_t kOverrideCount = sizeof(kProfileBOverrides) / sizeof(kProfileBOverrides[0]);
+
+struct StoredTurboOverrides {
+  StoredTurboOverride Overrides[kOverrideCount];
+};
+
+constexpr StoredTurboOverrides StoreOverrides() {
+  StoredTurboOverrides stored{};
+  for (size_t o = 0; o < kOverrideCount; ++o) {
+    stored.Overrides[o].Key = static_cast<uint8_t>(kProfileBOverrides[o].Key);
+    stored.Overrides[o].T3 = static_cast<uint8_t>(kProfileBOverrides[o].T3);
+    StoreRatios(kProfileBOverrides[o].T5ToT9, stored.Overrides[o].T5ToT9);
+  }
+  return stored;
+}
+
+constexpr StoredTurboKeys kStoredKeys = StoreKeys();
+constexpr StoredTurboOverrides kStoredOverrides = StoreOverrides();
 
 }  // namespace
 
-constexpr TurboModelTable TurboModelTableA = BuildModelTable(nullptr, 0);
-constexpr TurboModelTable TurboModelTableB =
-    BuildModelTable(kProfileBOverrides, sizeof(kProfileBOverrides) / sizeof(kProfileBOverrides[0]));
+TurboModelEntry TurboModelRows::operator[](size_t row) const {
+  const size_t n = row / TurboLevelsPerKey;
+  const size_t l = row % TurboLevelsPerKey;
+  const StoredTurboKey& key = kStoredKeys.Keys[n];
+  uint32_t t3 = key.T3;
+  const uint8_t* ratios = key.T5ToT9[l];
+  if (ProfileB)
+    for (const StoredTurboOverride& o : kStoredOverrides.Overrides)
+      if (o.Key == n) {
+        t3 = o.T3;
+        ratios = o.T5ToT9[l];
+      }
+  return {LevelOf(row),
+          key.Cpu,
+          {kT0, kT1, key.T2, t3, key.T4, ratios[0], ratios[1], ratios[2], ratios[3], ratios[4], key.T10}};
+}
+
+const CpuMatchEntry& TurboModelRows::CpuOf(size_t row) { return kStoredKeys.Keys[row / TurboLevelsPerKey].Cpu; }
+
+constexpr TurboModelTable TurboModelTableA = {false};
+constexpr TurboModelTable TurboModelTableB = {true};
 
 constexpr TurboModelEntry TurboDefaultEntry = {
     1, {0x0000FFFF, "XXXX", "XXXX", 0}, {0, 0, 1000000, 1, 0, 0, 0, 0, 0, 0, 0}};

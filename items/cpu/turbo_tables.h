@@ -25,12 +25,24 @@ struct TurboModelEntry {
   uint32_t TargetValues[TurboTargetCount];  // T0 to T10
 };
 
-// Key N fills rows 3N, 3N+1, 3N+2 with levels 3, 2, 1; the catch-all key
+// Key N gives rows 3N, 3N+1, 3N+2 with levels 3, 2, 1; the catch-all key
 // (WildcardSignature) is last, so a first-match search finds a processor's
 // own key before it. Row i of table B names the same processor and level as
-// row i of table A.
+// row i of table A. The image holds the keys and profile B's departures, not
+// the rows: a row is put together when it is read.
+struct TurboModelRows {
+  bool ProfileB;
+
+  TurboModelEntry operator[](size_t row) const;
+  // The two columns a search compares, without putting the row together.
+  static constexpr uint16_t LevelOf(size_t row) {
+    return static_cast<uint16_t>(TurboLevelsPerKey - row % TurboLevelsPerKey);
+  }
+  static const ::CpuMatchEntry& CpuOf(size_t row);
+};
+
 struct TurboModelTable {
-  TurboModelEntry Rows[TurboModelRowCount];
+  TurboModelRows Rows;
 };
 
 extern const TurboModelTable TurboModelTableA;

@@ -283,10 +283,17 @@ static_assert(kVrmItems[3].Id == 0x0E0600A0, "the group's header is its fourth i
 static_assert(kVrmItems[kVrmCmosFlagSlot - VrmSlots].Id == 0x0E0600A1);
 
 // Class rows compared by name: a compile-time comparison of class pointers is
-// beyond GCC's sanitizer build.
-constexpr bool SameText(const char* a, const char* b) {
-  while (*a && *a == *b) ++a, ++b;
-  return *a == *b;
+// beyond GCC's sanitizer build. The firmware image, which clang builds, has no
+// class names and compares the pointers.
+constexpr bool SameClass(const ItemClass* a, const ItemClass* b) {
+#if TORVANE_CLASS_NAMES
+  const char* x = a->Name;
+  const char* y = b->Name;
+  while (*x && *x == *y) ++x, ++y;
+  return *x == *y;
+#else
+  return a == b;
+#endif
 }
 
 // Each item of a class finds its setting in that class's register map, each
@@ -297,7 +304,7 @@ template <size_t N>
 constexpr bool RowsServeTheirItems(const VrmRegisterRow (&rows)[N], const ItemClass* cls) {
   size_t served = 0;
   for (const ItemRow& item : kVrmItems) {
-    if (!SameText(item.Class->Name, cls->Name)) continue;
+    if (!SameClass(item.Class, cls)) continue;
     const size_t i = VrmRowIndex(rows, item.Id);
     if (i == N) return false;
     if (rows[i].Write == VrmWrite::Codes && rows[i].Count != item.Count) return false;
