@@ -10,6 +10,7 @@
 #include "platform/sim_platform.h"
 #include "sim/acpi.h"
 #include "sim/board.h"
+#include "tests/test_names.h"
 
 namespace {
 
@@ -60,6 +61,10 @@ TEST_P(SearchMemoryTest, FindsTheFirstOccurrenceAndReadsOnlyTheBuffer) {
   }
 }
 
+void PrintTo(const SearchCase& c, std::ostream* os) {
+  *os << c.Bytes << " in " << c.Length << " bytes";
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Patterns, SearchMemoryTest,
     ::testing::Values(SearchCase{"RSD PTR ", 8, u"RSD PTR", 0},
@@ -68,7 +73,8 @@ INSTANTIATE_TEST_SUITE_P(
                       SearchCase{"RSRSD PTRRSD PTR", 16, u"RSD PTR", 2},
                       SearchCase{"xRSD", 4, u"\u0152SD", 1},        // only the low byte of a character counts
                       SearchCase{"RSD PT", 6, u"RSD PTR", -1},      // longer than the buffer
-                      SearchCase{"R", 0, u"R", -1}));
+                      SearchCase{"R", 0, u"R", -1}),
+    test::PrintedName());
 
 // Tables below 1 MiB on the bare board.
 constexpr uint32_t kRsdt = 0x20000, kFadt = 0x21000, kHpet = 0x22000, kApic = 0x23000, kDsdt = 0x24000;
@@ -109,6 +115,8 @@ TEST_P(RsdpWindowTest, OnlyTheWindowIsSearched) {
   }
 }
 
+void PrintTo(const WindowCase& c, std::ostream* os) { *os << std::hex << "RSDP at 0x" << c.Rsdp; }
+
 INSTANTIATE_TEST_SUITE_P(Positions, RsdpWindowTest,
                          ::testing::Values(WindowCase{0xE0000, true},    // the window's first byte
                                            WindowCase{0xE0003, true},    // any alignment
@@ -116,7 +124,8 @@ INSTANTIATE_TEST_SUITE_P(Positions, RsdpWindowTest,
                                            WindowCase{0xDFFF0, false},   // below the window
                                            WindowCase{0xDFFFC, false},   // straddling its start
                                            WindowCase{0xFFFFC, false},   // straddling its end
-                                           WindowCase{0x100000, false}));
+                                           WindowCase{0x100000, false}),
+                         test::PrintedName());
 
 TEST_F(AcpiTest, RsdpIsTakenWhateverItsChecksumAndRevision) {
   Tables({kHpet});
@@ -141,11 +150,14 @@ TEST_P(RsdtLengthTest, LengthGivesTheNumberOfEntries) {
   EXPECT_EQ(FindAcpiTable(FadtSignature), c.Fadt);
 }
 
+void PrintTo(const LengthCase& c, std::ostream* os) { *os << "length " << c.Length; }
+
 INSTANTIATE_TEST_SUITE_P(Lengths, RsdtLengthTest,
                          ::testing::Values(LengthCase{0, 0, 0}, LengthCase{35, 0, 0}, LengthCase{36, 0, 0},
                                            LengthCase{39, 0, 0}, LengthCase{40, kHpet, 0},
                                            LengthCase{43, kHpet, 0}, LengthCase{44, kHpet, kFadt},
-                                           LengthCase{0xFFFFFFFF, kHpet, kFadt}));
+                                           LengthCase{0xFFFFFFFF, kHpet, kFadt}),
+                         test::PrintedName());
 
 // An RSDT claiming more entries than its mapping holds is walked for 256.
 TEST_F(AcpiTest, AHugeRsdtIsReadAsTwoHundredFiftySixEntriesAtMost) {
@@ -242,11 +254,23 @@ TEST_P(BoardTablesTest, BoardFaultsGiveNoTableButNeverAWrongOne) {
   EXPECT_EQ(FindAcpiTable(FadtSignature), c.FadtFound ? layout.Fadt() : 0u);
 }
 
+void PrintTo(const BoardCase& c, std::ostream* os) {
+  switch (c.Fault) {
+    case sim::AcpiFault::None: *os << "Healthy"; return;
+    case sim::AcpiFault::NoRsdp: *os << "NoRsdp"; return;
+    case sim::AcpiFault::ShortRsdt: *os << "ShortRsdt"; return;
+    case sim::AcpiFault::HugeRsdt: *os << "HugeRsdt"; return;
+    case sim::AcpiFault::ZeroEntry: *os << "ZeroEntry"; return;
+  }
+  *os << "fault " << static_cast<int>(c.Fault);
+}
+
 INSTANTIATE_TEST_SUITE_P(Faults, BoardTablesTest,
                          ::testing::Values(BoardCase{sim::AcpiFault::None, true, true},
                                            BoardCase{sim::AcpiFault::NoRsdp, false, false},
                                            BoardCase{sim::AcpiFault::ShortRsdt, false, false},
                                            BoardCase{sim::AcpiFault::HugeRsdt, true, true},
-                                           BoardCase{sim::AcpiFault::ZeroEntry, false, true}));
+                                           BoardCase{sim::AcpiFault::ZeroEntry, false, true}),
+                         test::PrintedName());
 
 }  // namespace

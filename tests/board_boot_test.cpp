@@ -12,6 +12,7 @@
 #include "platform/sim_platform.h"
 #include "tests/fixture.h"
 #include "tests/library_fixture.h"
+#include "tests/test_names.h"
 
 namespace {
 
@@ -65,7 +66,8 @@ TEST_P(BoardRow, IsBuiltInItsSlotWithItsDescriptor) {
                          {want.Id, want.Name, want.Flags, want.Default, 0, want.Step, want.Count, want.Options});
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, BoardRow, ::testing::ValuesIn(kRows));
+INSTANTIATE_TEST_SUITE_P(Rows, BoardRow, ::testing::ValuesIn(kRows),
+                         test::PrintedName());
 
 // The four chains run straight from the driver library, on a board whose
 // firmware would show any variable read.
@@ -190,7 +192,8 @@ INSTANTIATE_TEST_SUITE_P(
                       StoredByte{kBootAfterG3, u"Setup", 0x1001, 1, StatusOk, 0},
                       StoredByte{kBootAfterG3, u"Setup", 0x1001, 0, StatusOkDefault, 1},
                       StoredByte{kRgbLedSwitch, u"SetupLedData", 0, 1, StatusOkDefault, 0},
-                      StoredByte{kRgbLedSwitch, u"SetupLedData", 0, 0, StatusOk, 1}));
+                      StoredByte{kRgbLedSwitch, u"SetupLedData", 0, 0, StatusOk, 1}),
+    test::PrintedName());
 
 // The headers answer their Default 0 with status 1 and refuse every Set.
 TEST_F(DriverTest, BoardHeadersAnswerZero) {

@@ -13,6 +13,7 @@
 #include "sim/pcie.h"
 #include "tests/fixture.h"
 #include "tests/library_fixture.h"
+#include "tests/test_names.h"
 
 namespace {
 
@@ -71,7 +72,8 @@ INSTANTIATE_TEST_SUITE_P(Values, Charger,
                                            ChargerCase{0xFF, 0, 0xFE, 0}, ChargerCase{0x5A, 0, 0x5A, 0},
                                            ChargerCase{0xA4, 1, 0xA4, 1}, ChargerCase{0xA5, 2, 0xA5, 2},
                                            ChargerCase{0xA4, 0x103, 0xA5, 3}, ChargerCase{0xA5, 0x100, 0xA4, 0},
-                                           ChargerCase{0x00, 0xFF, 0x00, 0xFF}));
+                                           ChargerCase{0x00, 0xFF, 0x00, 0xFF}),
+                         test::PrintedName());
 
 // Until the first Set the charger reports 0, whatever the CMOS holds, and
 // its Get never reads it.
@@ -118,7 +120,8 @@ INSTANTIATE_TEST_SUITE_P(Values, Watchdog,
                          ::testing::Values(WatchdogCase{0, 0}, WatchdogCase{1, 1}, WatchdogCase{4, 1},
                                            WatchdogCase{5, 2}, WatchdogCase{8, 2}, WatchdogCase{9, 3},
                                            WatchdogCase{252, 63}, WatchdogCase{253, 64}, WatchdogCase{255, 64},
-                                           WatchdogCase{0x104, 1}, WatchdogCase{0x100, 0}));
+                                           WatchdogCase{0x104, 1}, WatchdogCase{0x100, 0}),
+                         test::PrintedName());
 
 // The watchdog is written only: Get is unsupported and never reads it. With
 // no controller the Set still ends, by the EC's bounds, with status 1.
@@ -239,7 +242,8 @@ INSTANTIATE_TEST_SUITE_P(
                       UsbSetCase{0, StoreFlag | ApplyFlag, 0, 0x80000001, 0x80000000},
                       UsbSetCase{0x101, StoreFlag | ApplyFlag, 0, 0x00C8A013, 0x00C8A010},
                       UsbSetCase{2, ApplyFlag, -1, 0x00C8A012, 0x00C8A010},
-                      UsbSetCase{1, 0, -1, 0x00C8A010, 0x00C8A010}));
+                      UsbSetCase{1, 0, -1, 0x00C8A010, 0x00C8A010}),
+    test::PrintedName());
 
 // Get answers the stored setting with status 1, also when it equals the
 // setting's Default (which the stored item reports as 0x21).
@@ -317,7 +321,8 @@ INSTANTIATE_TEST_SUITE_P(Boards, UsbChargingNoBus,
                          ::testing::Values(NoBusCase{"no bus assigned", 0, 0, true, 0},
                                            NoBusCase{"bus 64, past the window", 64, 64, true, 64},
                                            NoBusCase{"bus 0xC0", 0xC0, 0xC0, true, 0xC0},
-                                           NoBusCase{"no window (reads float)", 2, 2, false, 0xFF}));
+                                           NoBusCase{"no window (reads float)", 2, 2, false, 0xFF}),
+                         test::PrintedName());
 
 // Whatever fails to answer, each wait ends after its bound and nothing more
 // is written to the controller; status 1.

@@ -23,6 +23,8 @@ TEST_P(FindSubstringCases, FindsFirstOccurrence) {
   EXPECT_EQ(found == nullptr ? -1 : static_cast<int>(found - c.Haystack), c.Expected);
 }
 
+void PrintTo(const SearchCase& c, std::ostream* os) { *os << c.Name; }
+
 INSTANTIATE_TEST_SUITE_P(
     Search, FindSubstringCases,
     ::testing::Values(SearchCase{"EmptyHaystackEmptyNeedle", "", "", -1},
@@ -50,6 +52,8 @@ TEST_P(OcBinsCases, TakesBits17To19OfOneRead) {
   EXPECT_EQ(OcBins(), GetParam().Expected);
   EXPECT_EQ(ProcessorReads(), std::vector<std::string>{"rdmsr 0x194"});
 }
+
+void PrintTo(const BinsCase& c, std::ostream* os) { *os << c.Name; }
 
 INSTANTIATE_TEST_SUITE_P(Bins, OcBinsCases,
                          ::testing::Values(BinsCase{"None", 0, 0}, BinsCase{"Lowest", 0x00020000, 1},
@@ -103,6 +107,8 @@ const std::string kTextsAtWindowEnds = kBrandHead + "7700" + std::string(24, ' '
 constexpr CpuMatchEntry kUnlocked7700 = {0x000906E9, "7700", "4.20", 1};
 constexpr CpuMatchEntry kLocked7700 = {0x000906E9, "7700", "4.20", 2};
 constexpr CpuMatchEntry kWildcard = {WildcardSignature, "XXXX", "XXXX", 0};
+
+void PrintTo(const MatchCase& c, std::ostream* os) { *os << c.Name; }
 
 INSTANTIATE_TEST_SUITE_P(
     Match, MatchCases,

@@ -9,6 +9,7 @@
 #include "platform/sim_platform.h"
 #include "sim/board.h"
 #include "sim/ec.h"
+#include "tests/test_names.h"
 
 namespace {
 
@@ -104,7 +105,8 @@ TEST_P(SlowEcTest, WritePollsOnlyAsLongAsTheControllerTakes) {
   EXPECT_EQ(ec.Ram(0, 0x59), 0x30);
 }
 
-INSTANTIATE_TEST_SUITE_P(Polls, SlowEcTest, ::testing::Values(1u, 3u, 40u));
+INSTANTIATE_TEST_SUITE_P(Polls, SlowEcTest, ::testing::Values(1u, 3u, 40u),
+                         test::PrintedName());
 
 // Bit 2 alone keeps a write waiting, OBF alone does not, and a result byte
 // left over from an earlier transaction is not read away.

@@ -1,5 +1,6 @@
 // Loading, the single-instance rule and the protocol table.
 #include "tests/fixture.h"
+#include "tests/test_names.h"
 
 namespace {
 
@@ -77,6 +78,8 @@ TEST_P(ProtocolCodes, UnknownAndForeignCodesAnswerZero) {
   EXPECT_EQ(value, 0u);
 }
 
+void PrintTo(const UnknownCode& c, std::ostream* os) { *os << std::hex << c.Operation << " 0x" << c.Code; }
+
 INSTANTIATE_TEST_SUITE_P(Codes, ProtocolCodes,
                          ::testing::Values(UnknownCode{"GetTemperature", 0x17F9},  // between two codes
                                            UnknownCode{"GetTemperature", 0x0000},
@@ -84,7 +87,8 @@ INSTANTIATE_TEST_SUITE_P(Codes, ProtocolCodes,
                                            UnknownCode{"GetVoltage", 0x17F8},      // a temperature code
                                            UnknownCode{"GetVoltage", 0xFFFF},
                                            UnknownCode{"GetFanSpeed", 0x1828},     // a voltage code
-                                           UnknownCode{"GetFanSpeed", 0x17FD}));
+                                           UnknownCode{"GetFanSpeed", 0x17FD}),
+                         test::PrintedName());
 
 TEST_F(DriverTest, EchoByteZeroExtends) {
   ASSERT_EQ(Start(), EFI_SUCCESS);

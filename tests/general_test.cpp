@@ -1,6 +1,7 @@
 // The general group: its constants and fixed values, "P State Control" and
 // the tuning-change marker in "Setup", and a board without "Setup".
 #include "tests/fixture.h"
+#include "tests/test_names.h"
 
 namespace {
 
@@ -56,7 +57,8 @@ INSTANTIATE_TEST_SUITE_P(Items, FixedItem,
                                            Fixed{0x00060008, "Item capability", 0},
                                            Fixed{0x00060009, "Item control", 0},
                                            Fixed{kNewCpuInstalled, "New CPU Installed", 0},
-                                           Fixed{kClosing, nullptr, 0}));
+                                           Fixed{kClosing, nullptr, 0}),
+                         test::PrintedName());
 
 // "New CPU Installed" describes a switch of two values yet holds none.
 TEST_F(DriverTest, NewCpuInstalledDescribesTwoValues) {
@@ -98,7 +100,8 @@ INSTANTIATE_TEST_SUITE_P(Bytes, SetupItem,
                                            Stored{kPStateControl, 0x4F4, 0, StatusOk},
                                            Stored{kPStateControl, 0x4F4, 2, StatusOk},
                                            Stored{kTuningChangeMarker, 0x4FA, 0, StatusOkDefault},
-                                           Stored{kTuningChangeMarker, 0x4FA, 1, StatusOk}));
+                                           Stored{kTuningChangeMarker, 0x4FA, 1, StatusOk}),
+                         test::PrintedName());
 
 // Setting the marker, as the turbo profile does, rewrites "Setup" with one
 // byte changed.

@@ -9,6 +9,7 @@
 #include "sim/board.h"
 #include "sim/default_board.h"
 #include "sim/hpet.h"
+#include "tests/test_names.h"
 
 namespace {
 
@@ -43,6 +44,10 @@ TEST_P(HpetConversionTest, CounterTimesPeriodInMicroseconds) {
   EXPECT_EQ(HpetMicroseconds(), c.Microseconds);
 }
 
+void PrintTo(const ConversionCase& c, std::ostream* os) {
+  *os << "period " << c.Period << " counter " << c.Counter;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Counters, HpetConversionTest,
     ::testing::Values(ConversionCase{100000000, 25, 2},  // a 10 MHz counter: 2.5 truncated
@@ -51,7 +56,8 @@ INSTANTIATE_TEST_SUITE_P(
                       ConversionCase{69841279, 14318180, 1000000},            // 14.318 MHz, one second
                       ConversionCase{1000000000, 0x100000005ull, 5},          // 2^32 us wraps
                       ConversionCase{1, ~0ull, 1266874889},                   // 18446744073 us, low 32 bits
-                      ConversionCase{8, 1ull << 62, 0}));                     // the product wraps at 2^64 fs
+                      ConversionCase{8, 1ull << 62, 0}),                      // the product wraps at 2^64 fs
+    test::PrintedName());
 
 TEST_F(HpetTest, FirstReadingFindsTheBlockAndStartsTheCounter) {
   sim::InstallAcpiTables(board, layout);

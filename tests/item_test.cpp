@@ -48,6 +48,8 @@ TEST_P(SimpleClasses, ReportTheirStatusWords) {
   EXPECT_EQ(set.Value, 0x1234u) << "Set never writes the value back";
 }
 
+void PrintTo(const StatusCase& c, std::ostream* os) { *os << c.Class; }
+
 INSTANTIATE_TEST_SUITE_P(Classes, SimpleClasses,
                          ::testing::Values(StatusCase{"BoardItem", Make<BoardItem>, StatusUnsupported, StatusUnsupported},
                                            StatusCase{"ConstantItem", Make<ConstantItem>, StatusOk, StatusUnsupported},

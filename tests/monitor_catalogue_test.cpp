@@ -11,6 +11,7 @@
 #include "platform/sim_platform.h"
 #include "tests/monitor_fixture.h"
 #include "tests/library_fixture.h"
+#include "tests/test_names.h"
 
 namespace {
 
@@ -115,7 +116,8 @@ INSTANTIATE_TEST_SUITE_P(
                       Described{0x060400E3, "Extension fan 2", 0x20000000, 0, 300, 1, 6901, 300, 7200},
                       Described{0x06020011, "CPU Core Voltage", 0x20000000, 0, -150, 1, 1701, 0xFFFFFF6A, 1550},
                       Described{0x06020065, "CPU System Agent Voltage", 0x20000000, 0, 850, 1, 251, 850, 1100},
-                      Described{0x06020071, "CPU Standby Voltage", 0x20000000, 0, 850, 1, 201, 850, 1050}));
+                      Described{0x06020071, "CPU Standby Voltage", 0x20000000, 0, 850, 1, 201, 850, 1050}),
+    test::PrintedName());
 
 // The chains run straight from the driver library on a board, with the
 // firmware reachable so that any variable read would show in the trace.

@@ -2,6 +2,7 @@
 // the first fan reading, its release when the card is gone, and the card's
 // temperature probes.
 #include "tests/monitor_fixture.h"
+#include "tests/test_names.h"
 
 namespace {
 
@@ -120,7 +121,8 @@ TEST_P(PresenceByte, DecidesTheCard) {
 
 INSTANTIATE_TEST_SUITE_P(Bytes, PresenceByte,
                          ::testing::Values(Presence{0x00, StatusOkDefault, 0}, Presence{0x01, StatusOk, 1200},
-                                           Presence{0x80, StatusOk, 1200}, Presence{0xFF, StatusOk, 1200}));
+                                           Presence{0x80, StatusOk, 1200}, Presence{0xFF, StatusOk, 1200}),
+                         test::PrintedName());
 
 // Without "EXTFanCard" the card counts as absent, and every reading asks for
 // the variable again until it can be read.

@@ -17,6 +17,7 @@
 #include "sim/oc_mailbox.h"
 #include "tests/fixture.h"
 #include "tests/library_fixture.h"
+#include "tests/test_names.h"
 
 namespace {
 
@@ -111,7 +112,8 @@ INSTANTIATE_TEST_SUITE_P(
                       Described{kCoreSelect, "Physical core select", 0x40000000, 0, 0, 0, 4},
                       Described{0x030600FD, "CPU Cache Ratio", 0, 0, 8, 1, 76},
                       Described{kGraphicsFrequency, "CPU Graphics Frequency", 0, 21, 0x02000001, 1, 60},
-                      Described{kFlexRatio, "CPU Flex Ratio", 0, 0, 0, 1, 29}));
+                      Described{kFlexRatio, "CPU Flex Ratio", 0, 0, 0, 1, 29}),
+    test::PrintedName());
 
 // --- Items that change nothing ---------------------------------------------
 
@@ -149,7 +151,8 @@ INSTANTIATE_TEST_SUITE_P(Items, InertItem,
                                            Inert{0x03020012, StatusOk}, Inert{0x03020061, StatusOk},
                                            Inert{0x03020038, StatusOk}, Inert{0x03020039, StatusOk},
                                            Inert{0x030600FD, StatusOk}, Inert{0x03060013, kUntouched},
-                                           Inert{0x030600F9, kUntouched}));
+                                           Inert{0x030600F9, kUntouched}),
+                         test::PrintedName());
 
 TEST_F(OcTest, HeaderReportsZeroAndRefusesSet) {
   ASSERT_EQ(Start(), EFI_SUCCESS);
@@ -206,7 +209,8 @@ INSTANTIATE_TEST_SUITE_P(
                       Field{0x03FF0052, false, 0x1E37, 2}, Field{0x03FF0053, false, 0x1E8B, 2},
                       Field{0x03FF0054, true, 0x4F8, 1}, Field{0x03FF0055, false, 0x292, 1},
                       Field{0x03FF0056, false, 0x3A, 4}, Field{0x03FF0057, false, 0xE, 4},
-                      Field{0x03FF0059, false, 0x2267, 1}, Field{kFlexRatio, false, 0x2370, 1}));
+                      Field{0x03FF0059, false, 0x2267, 1}, Field{kFlexRatio, false, 0x2370, 1}),
+    test::PrintedName());
 
 // Two items on byte 0x292 keep their own caches.
 TEST_F(OcTest, ItemsSharingAFieldKeepTheirOwnCaches) {
@@ -243,7 +247,8 @@ TEST_P(CmosFieldItem, ReadsAndWritesItsBits) {
 INSTANTIATE_TEST_SUITE_P(Bytes, CmosFieldItem,
                          ::testing::Values(CmosField{0x0300FF13, 0x49, 0xFF}, CmosField{0x0300FF14, 0x4B, 0xFF},
                                            CmosField{0x0300FF15, 0x4C, 0xFF}, CmosField{0x0300FF16, 0x4D, 0xFF},
-                                           CmosField{0x0300FF17, 0x48, 0xFF}, CmosField{0x0300FF18, 0x5D, 0x01}));
+                                           CmosField{0x0300FF17, 0x48, 0xFF}, CmosField{0x0300FF18, 0x5D, 0x01}),
+                         test::PrintedName());
 
 // --- Physical core select --------------------------------------------------
 
@@ -263,9 +268,12 @@ TEST_P(CoreSelect, CountsTheCoresOnce) {
   EXPECT_EQ(Accesses(0, AccessKind::MsrRead, MsrCoreThreadCount).size(), 1u);
 }
 
+void PrintTo(const CoreCountCase& c, std::ostream* os) { *os << std::hex << "MSR 0x35 0x" << c.Msr35; }
+
 INSTANTIATE_TEST_SUITE_P(Registers, CoreSelect,
                          ::testing::Values(CoreCountCase{0x000C0018, 12}, CoreCountCase{0x01040008, 4},
-                                           CoreCountCase{0xFFFFFFFF0000FFFF, 0}, CoreCountCase{0x00FF00FF, 255}));
+                                           CoreCountCase{0xFFFFFFFF0000FFFF, 0}, CoreCountCase{0x00FF00FF, 255}),
+                         test::PrintedName());
 
 TEST_F(OcTest, CoreSelectKeepsTheLowByteInMemory) {
   ASSERT_EQ(Start(), EFI_SUCCESS);
@@ -327,9 +335,14 @@ TEST_P(DramVoltage, SetWritesTheCodeOnPage1) {
   EXPECT_TRUE(board.Variables().Writes().empty()) << "the recorded field is never reached";
 }
 
+void PrintTo(const DramCase& c, std::ostream* os) {
+  *os << std::hex << "code 0x" << int(c.High) << " 0x" << int(c.Low);
+}
+
 INSTANTIATE_TEST_SUITE_P(Codes, DramVoltage,
                          ::testing::Values(DramCase{0x00, 0x98, 0}, DramCase{0x01, 0x30, 152},
-                                           DramCase{0x00, 0x00, 0xFFFFFF68}, DramCase{0x00, 0xB6, 30}));
+                                           DramCase{0x00, 0x00, 0xFFFFFF68}, DramCase{0x00, 0xB6, 30}),
+                         test::PrintedName());
 
 // Only the low 16 bits of value + 0x98 reach the controller.
 TEST_F(OcTest, DramVoltageSetIsNotRangeChecked) {
@@ -480,12 +493,18 @@ TEST_P(GraphicsBuild, TakesDefaultAndFlagsFromTheHardware) {
                                                MsrOut(kCapabilities3), MsrIn(answer3), MsrIn(answer3)}));
 }
 
+void PrintTo(const BuildCase& c, std::ostream* os) {
+  *os << std::hex << "chipset 0x" << int(c.ChipsetByte) << " caps 0x" << c.Capabilities1 << " 0x"
+      << c.Capabilities3;
+}
+
 INSTANTIATE_TEST_SUITE_P(Answers, GraphicsBuild,
                          ::testing::Values(BuildCase{0x10, 0x100, 0x100, 15, 0},
                                            BuildCase{0x00, 0x100, 0x100, 0xFFFFFFFF, 0},
                                            BuildCase{0x16, 0x000, 0x100, 21, 0x40000000},
                                            BuildCase{0x16, 0x100, 0xFFFFFEFF, 21, 0x40000000},
-                                           BuildCase{0x16, 0x0FF, 0x0FF, 21, 0x40000000}));
+                                           BuildCase{0x16, 0x0FF, 0x0FF, 21, 0x40000000}),
+                         test::PrintedName());
 
 // A processor that takes its time shows the run bit for a few reads; one
 // that never finishes costs each exchange 10000 reads, and the item is still
@@ -539,10 +558,19 @@ TEST_P(GraphicsRead, AsksParameter1Only) {
             std::vector<uint64_t>{0x8000011000000000});
 }
 
+void PrintTo(const RatioRead& c, std::ostream* os) {
+  if (c.Stuck) {
+    *os << "stuck mailbox";
+  } else {
+    *os << std::hex << "ratio 0x" << c.Value1 << " busy " << std::dec << c.Busy;
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Answers, GraphicsRead,
                          ::testing::Values(RatioRead{0, false, 0x10, 15, 1}, RatioRead{0, false, 0, 0xFFFFFFFF, 1},
                                            RatioRead{5, false, 0x16, 21, 6},
-                                           RatioRead{0, true, 0x16, 0xFFFFFFFF, MailboxReadLimit}));
+                                           RatioRead{0, true, 0x16, 0xFFFFFFFF, MailboxReadLimit}),
+                         test::PrintedName());
 
 // Command 0x11 with data value + 1, parameter 1 and then 3, then the low
 // byte to the chipset; no answer is read beyond each exchange's own wait.

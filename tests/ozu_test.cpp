@@ -13,6 +13,7 @@
 #include "platform/sim_platform.h"
 #include "tests/fixture.h"
 #include "tests/library_fixture.h"
+#include "tests/test_names.h"
 
 namespace {
 
@@ -87,10 +88,17 @@ TEST_P(OzuMode, ReadsManualWhileTheCoreVoltageFieldIsSet) {
   }
 }
 
+void PrintTo(const ModeCase& c, std::ostream* os) {
+  *os << std::hex << "mode";
+  for (uint8_t b : c.Mode) *os << " 0x" << int(b);
+  *os << " core voltage 0x" << int(c.CoreVoltage);
+}
+
 INSTANTIATE_TEST_SUITE_P(Fields, OzuMode,
                          ::testing::Values(ModeCase{{5, 0}, 0, 5}, ModeCase{{5, 0}, 1, 1}, ModeCase{{0, 0}, 0x80, 1},
                                            ModeCase{{0, 0}, 0, 0}, ModeCase{{3, 1}, 0, 0x103},
-                                           ModeCase{{3, 1}, 2, 1}));
+                                           ModeCase{{3, 1}, 2, 1}),
+                         test::PrintedName());
 
 // The core voltage field is read through item 0x03FF0030 and its cache: a
 // later change of the byte through 0x03FF0055 does not show.
@@ -147,10 +155,13 @@ TEST_P(CustomRatioFlags, ComeFromThePlatformInformation) {
   EXPECT_EQ(reads, 1u);
 }
 
+void PrintTo(const RatioFlags& c, std::ostream* os) { *os << std::hex << "MSR 0xCE 0x" << c.PlatformInfo; }
+
 INSTANTIATE_TEST_SUITE_P(Registers, CustomRatioFlags,
                          ::testing::Values(RatioFlags{0x10000000, 0x40000000}, RatioFlags{0, 0x44000000},
                                            RatioFlags{0xFFFFFFFFEFFFFFFF, 0x44000000},
-                                           RatioFlags{0x0000080030002A00, 0x40000000}));
+                                           RatioFlags{0x0000080030002A00, 0x40000000}),
+                         test::PrintedName());
 
 // 2 whatever the byte holds, also right after a Set of 1.
 TEST_F(DriverTest, CustomRatioGetAlwaysReportsTwo) {

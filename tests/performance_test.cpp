@@ -15,6 +15,7 @@
 #include "items/cpu/performance.h"
 #include "platform/sim_platform.h"
 #include "tests/fixture.h"
+#include "tests/test_names.h"
 
 namespace {
 
@@ -185,7 +186,8 @@ TEST_P(StoredFields, GetReadsAndSetWritesTheItemsFieldOnly) {
   EXPECT_EQ(Get(item).Value, 0x1234A5C3u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Items, StoredFields, ::testing::ValuesIn(kFields));
+INSTANTIATE_TEST_SUITE_P(Items, StoredFields, ::testing::ValuesIn(kFields),
+                         test::PrintedName());
 
 // "System Performance" keeps its byte in memory only, stored whatever the
 // flags say.
@@ -464,7 +466,8 @@ TEST_P(PowerSaveLimit, GetReadsTheLimitField) {
 INSTANTIATE_TEST_SUITE_P(Limits, PowerSaveLimit,
                          ::testing::Values(std::pair<uint8_t, uint32_t>{6, 1}, std::pair<uint8_t, uint32_t>{7, 0},
                                            std::pair<uint8_t, uint32_t>{0xFF, 0},
-                                           std::pair<uint8_t, uint32_t>{0, 0}));
+                                           std::pair<uint8_t, uint32_t>{0, 0}),
+                         [](const auto& info) { return "byte_" + std::to_string(info.param.first); });
 
 // A limit that cannot be read reads as off.
 TEST_F(PowerSaveTest, WithoutCpuSetupPowerSavingReadsAsOff) {

@@ -6,6 +6,7 @@
 #include "hw/port.h"
 #include "platform/sim_platform.h"
 #include "sim/board.h"
+#include "tests/test_names.h"
 
 namespace {
 
@@ -62,6 +63,10 @@ TEST_P(PortWidthTest, WriteSendsTheLowBytesOfTheValue) {
   EXPECT_EQ(board.Trace().Since(mark), expected);
 }
 
+void PrintTo(const WidthCase& c, std::ostream* os) {
+  *os << "width " << int(c.Width) << (c.Result == 1 ? "" : " refused");
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Widths, PortWidthTest,
     ::testing::Values(WidthCase{1, 1, {0xEF, C, C, C, C, C, C, C}, 0xA5},
@@ -69,7 +74,8 @@ INSTANTIATE_TEST_SUITE_P(
                       WidthCase{4, 1, {0xEF, 0xCD, 0xAB, 0x89, C, C, C, C}, 0x123401A5},
                       WidthCase{0, 0, {C, C, C, C, C, C, C, C}, 0},
                       WidthCase{3, 0, {C, C, C, C, C, C, C, C}, 0},
-                      WidthCase{8, 0, {C, C, C, C, C, C, C, C}, 0}));
+                      WidthCase{8, 0, {C, C, C, C, C, C, C, C}, 0}),
+    test::PrintedName());
 
 TEST_F(PortTest, ByteFormsAreOneByteAccesses) {
   const size_t mark = board.Trace().Mark();

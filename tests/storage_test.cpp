@@ -11,6 +11,7 @@
 #include "sim/board.h"
 #include "sim/default_board.h"
 #include "tests/fixture.h"
+#include "tests/test_names.h"
 
 namespace {
 
@@ -103,9 +104,12 @@ TEST_P(VariableReadTest, FieldIsLittleEndianAndZeroExtended) {
   EXPECT_EQ(r.Value, c.Value);
 }
 
+void PrintTo(const ReadCase& c, std::ostream* os) { *os << "size " << c.Size; }
+
 INSTANTIATE_TEST_SUITE_P(Sizes, VariableReadTest,
                          ::testing::Values(ReadCase{1, 0x11}, ReadCase{2, 0x2211}, ReadCase{4, 0x84332211},
-                                           ReadCase{3, 0x84332211}));  // any other size reads four bytes
+                                           ReadCase{3, 0x84332211}),  // any other size reads four bytes
+                         test::PrintedName());
 
 struct WriteCase {
   uint32_t Size;
@@ -130,10 +134,13 @@ TEST_P(VariableWriteTest, SetPatchesOnlyTheFieldAndKeepsTheWholeValue) {
   EXPECT_EQ(r.Value, c.Value) << "the cache keeps all 32 bits";
 }
 
+void PrintTo(const WriteCase& c, std::ostream* os) { *os << std::hex << "size " << c.Size << " value 0x" << c.Value; }
+
 INSTANTIATE_TEST_SUITE_P(Sizes, VariableWriteTest,
                          ::testing::Values(WriteCase{1, 0x1A5, {0xA5}}, WriteCase{2, 0x345, {0x45, 0x03}},
                                            WriteCase{2, 0x12345, {0x45, 0x23}},
-                                           WriteCase{4, 0xDEADBEEF, {0xEF, 0xBE, 0xAD, 0xDE}}));
+                                           WriteCase{4, 0xDEADBEEF, {0xEF, 0xBE, 0xAD, 0xDE}}),
+                         test::PrintedName());
 
 // What the firmware or the variable can do wrong, and what Get and Set then
 // report. A Set whose value did not reach the store fails and keeps the cache.
@@ -325,13 +332,18 @@ TEST_P(CmosItemTest, GetAndSetReachOnlyTheMaskedBits) {
   EXPECT_EQ(Get(item).Value, c.SetValue) << "answered from the cache";
 }
 
+void PrintTo(const CmosCase& c, std::ostream* os) {
+  *os << std::hex << "index 0x" << int(c.Index) << " over 0x" << int(c.Before) << " set 0x" << c.SetValue;
+}
+
 INSTANTIATE_TEST_SUITE_P(Bytes, CmosItemTest,
                          ::testing::Values(CmosCase{0x5B, 0x01, 4, 0xA5, 0, 1, 0xB5},
                                            CmosCase{0x5B, 0x01, 4, 0xFF, 1, 2, 0xEF},  // 2 & 1 = 0 clears the bit
                                            CmosCase{0x5D, 0x01, 0, 0x40, 0, 1, 0x41},
                                            CmosCase{0x48, 0xFF, 0, 0x2C, 0x2C, 0x1A5, 0xA5},
                                            CmosCase{0x90, 0xFF, 0, 0x07, 0x07, 0x5A, 0x5A},  // upper bank
-                                           CmosCase{0xDB, 0x03, 6, 0x3F, 0, 3, 0xFF}));
+                                           CmosCase{0xDB, 0x03, 6, 0x3F, 0, 3, 0xFF}),
+                         test::PrintedName());
 
 // Through a loaded driver: "P State Control" of the general group.
 TEST_F(DriverTest, FailedStoreOfAGeneralItemIsReportedAndNotCached) {

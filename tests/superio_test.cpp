@@ -7,6 +7,7 @@
 #include "platform/sim_platform.h"
 #include "sim/board.h"
 #include "sim/superio.h"
+#include "tests/test_names.h"
 
 namespace {
 
@@ -48,11 +49,17 @@ TEST_P(SioSetBitsTest, OrsTheMaskInOneConfigurationBracket) {
   EXPECT_FALSE(chip.InConfigMode());
 }
 
+void PrintTo(const SetBitsCase& c, std::ostream* os) {
+  *os << std::hex << "device 0x" << int(c.Device) << " register 0x" << int(c.Register) << " over 0x"
+      << int(c.Before);
+}
+
 INSTANTIATE_TEST_SUITE_P(Registers, SioSetBitsTest,
                          ::testing::Values(SetBitsCase{7, 0x28, 0x10, 0xE5, 0xF5},  // the fan-source unlock
                                            SetBitsCase{7, 0x28, 0x10, 0xF5, 0xF5},  // already set: written back
                                            SetBitsCase{0x0B, 0xF0, 0x81, 0x00, 0x81},
-                                           SetBitsCase{0x0B, 0xF0, 0x00, 0x3C, 0x3C}));
+                                           SetBitsCase{0x0B, 0xF0, 0x00, 0x3C, 0x3C}),
+                         test::PrintedName());
 
 TEST_F(SuperIoTest, SetBitsReachesOnlyTheSelectedDevicesRegister) {
   chip.SetRegister(0x0A, 0xE0, 0x01);

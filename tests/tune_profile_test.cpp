@@ -9,6 +9,7 @@
 #include "items/cpu/tune_profile.h"
 #include "platform/sim_platform.h"
 #include "tests/fixture.h"
+#include "tests/test_names.h"
 
 namespace {
 
@@ -120,7 +121,8 @@ INSTANTIATE_TEST_SUITE_P(
                       Band{kOffsetCpu, 65536, kOffsetTarget, 0}, Band{kOffsetCpu, 0xFFFFFFFF, kOffsetTarget, 0},
                       // Other steppings of the two millivolt models take offsets.
                       Band{0x000506E9, 4500, kOffsetTarget, 0x8A}, Band{0x000906EA, 4500, kOffsetTarget, 0x8A},
-                      Band{0x000906E8, 4500, kOffsetTarget, 0x8A}));
+                      Band{0x000906E8, 4500, kOffsetTarget, 0x8A}),
+    test::PrintedName());
 
 INSTANTIATE_TEST_SUITE_P(
     MillivoltTable, ExtremeBands,
@@ -129,7 +131,8 @@ INSTANTIATE_TEST_SUITE_P(
                       Band{0x000906E9, 4790, kMvTarget, 1450u << 16}, Band{0x000906E9, 9990, kMvTarget, 1500u << 16},
                       Band{0x000906E9, 9991, kMvTarget, 0xFFFF0000}, Band{0x000906E9, 65536, kMvTarget, 0},
                       Band{0x000506E8, 4391, kMvTarget, 1275u << 16}, Band{0x000506E8, 4391 + 5000, kMvTarget,
-                                                                          1500u << 16}));
+                                                                          1500u << 16}),
+    test::PrintedName());
 
 // The Aggressive item answers 35 for anything, touching neither the block,
 // its size nor 0x0B24FF55.

@@ -122,6 +122,8 @@ const auto* const A = &TurboModelTableA;
 const auto* const B = &TurboModelTableB;
 constexpr CpuMatchEntry kCatchAll = {WildcardSignature, "XXXX", "XXXX", 0};
 
+void PrintTo(const FullRow& c, std::ostream* os) { *os << c.Name; }
+
 INSTANTIATE_TEST_SUITE_P(Rows, FullRows, ::testing::Values(
     FullRow{"A0_k0",  A, 0,  3, {0x000506E1, "0000", "1.60", 2}, {1, 0, 1025000, 2, 16, 22, 22, 21, 20, 20, 0}},
     FullRow{"A8_k2",  A, 8,  1, {0x000506E1, "0000", "2.60", 1}, {1, 0, 1000000, 1, 26, 34, 34, 34, 34, 34, 0}},
@@ -214,6 +216,8 @@ TEST_P(Level3Rows, FindTheProcessorsOwnKeyBeforeTheCatchAll) {
   EXPECT_EQ(FirstLevel3Row(TurboModelTableA), expected);
   EXPECT_EQ(FirstLevel3Row(TurboModelTableB), expected);
 }
+
+void PrintTo(const Level3Case& c, std::ostream* os) { *os << c.Name; }
 
 INSTANTIATE_TEST_SUITE_P(Processors, Level3Rows, ::testing::Values(
     Level3Case{"k0",  0x000506E1, ") CPU 0000 @ 1.60GHz",  0, 0},

@@ -17,6 +17,7 @@
 #include "platform/sim_platform.h"
 #include "tests/monitor_fixture.h"
 #include "tests/library_fixture.h"
+#include "tests/test_names.h"
 
 namespace {
 
@@ -148,7 +149,8 @@ INSTANTIATE_TEST_SUITE_P(
         SetCase{"GraphicsCurrentCapability", kGraphicsCurrent, 1, false, {Write(0xFE, 0x09)}, 0x08, 0x00, 1},
         SetCase{"GraphicsSwitchingFrequency", kGraphicsSwitching, 0x301, false, {}, 0x00, 0x00, 0x301},
         SetCase{"GraphicsFixedFrequency", kGraphicsFixedFrequency, 0x205, false, {Write(0xD9, 0x77)}, 0x10, 0x00,
-                0x205}));
+                0x205}),
+    test::PrintedName());
 
 // The whole port trace of one Set: the CMOS read-modify-write comes before
 // the first controller access, and each byte is taken before the next.
@@ -226,7 +228,8 @@ INSTANTIATE_TEST_SUITE_P(
         ReadBackCase{"SpreadSpectrum", kSpreadSpectrum, 0x102, {}, 0x102},
         ReadBackCase{"PowerDutyNeverReadsTheController", kPowerDuty, 1, {}, 1},
         ReadBackCase{"PowerDutyBeforeAnySet", kPowerDuty, 0, {}, 0},
-        ReadBackCase{"GraphicsSwitchingFrequency", kGraphicsSwitching, 0x301, {}, 0x301}));
+        ReadBackCase{"GraphicsSwitchingFrequency", kGraphicsSwitching, 0x301, {}, 0x301}),
+    test::PrintedName());
 
 // The fixed frequencies answer the last Set's index without touching any
 // hardware, whatever the controller holds.
@@ -352,7 +355,8 @@ TEST_P(VrmFaultyController, BoundsEveryCallAndSendsNoStrayData) {
 INSTANTIATE_TEST_SUITE_P(Modes, VrmFaultyController,
                          ::testing::Values(FaultCase{"Absent", Mode::Absent, 0},
                                            FaultCase{"StuckBusy", Mode::StuckBusy, 0},
-                                           FaultCase{"TakesNoByteInTime", Mode::Slow, 2 * EcPollLimit}));
+                                           FaultCase{"TakesNoByteInTime", Mode::Slow, 2 * EcPollLimit}),
+                         test::PrintedName());
 
 // The chain builds its 16 items in order into the group's slots.
 TEST_F(VrmTest, ChainBuildsTheGroupInOrder) {
@@ -415,7 +419,8 @@ INSTANTIATE_TEST_SUITE_P(
                       Described{kGraphicsCurrent, "CPU Graphics Current Capability", 0, 0, 0, 0, 5, kPercents},
                       Described{kGraphicsSwitching, "CPU Graphics Switching Frequency", 0, 0, 0, 1, 2, {}},
                       Described{kGraphicsFixedFrequency, "Fixed CPU Graphics VRM Switching Frequency", 0, 30, 25,
-                                5, 6, {}}));
+                                5, 6, {}}),
+    test::PrintedName());
 
 // The markers accept a Get and refuse a Set; the header is a constant.
 TEST_F(VrmTest, MarkersAndHeaderChangeNothing) {
