@@ -8,6 +8,7 @@
 #include "core/arena.h"
 #include "core/chains.h"
 #include "core/firmware.h"
+#include "hw/chipset.h"
 #include "items/cpu/overclocking.h"
 #include "platform/sim_platform.h"
 #include "sim/acpi.h"

@@ -34,17 +34,6 @@ inline constexpr uint64_t MailboxCapabilityBit8 = 1ull << 8;
 // the caller goes on as after a finished one.
 inline constexpr uint32_t MailboxReadLimit = 10000;
 
-// The PCI Express configuration window, and register 0x50 of the host
-// bridge (bus 0, device 0, function 0) in it.
-inline constexpr uint64_t PciExpressWindow = 0xF8000000;
-inline constexpr uint64_t HostBridgeGraphicsControl = PciExpressWindow + 0x50;
-inline constexpr uint32_t GraphicsControlIgdDisabled = 1u << 1;  // the integrated graphics is disabled
-
-// Chipset registers of the graphics frequency: a byte one above the item's
-// Default, and the byte that takes each ratio written.
-inline constexpr uint64_t ChipsetGraphicsDefaultRegister = 0xFED15998;
-inline constexpr uint64_t ChipsetGraphicsRatioRegister = 0xFED15994;
-
 // Descriptor bits set at start-up; whoever reads the descriptors gives them
 // their meaning.
 inline constexpr uint32_t ItemFlagBit26 = 0x04000000;
