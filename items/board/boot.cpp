@@ -28,7 +28,7 @@ constexpr uint32_t CountOf(const T (&)[N]) {
 }
 
 constexpr ItemRow kBootItems[] = {
-    {.Id = 0x100600A0, .Class = Constant, .Flags = 0x40000000},
+    {.Id = 0x100600A0, .Class = Constant, .Flags = ItemFlagBit30},
     {.Id = 0x10070002, .Name = "Enter Bios Setting", .Class = EnterBiosSetting, .Step = 1, .Count = 2},
     {.Id = 0x10080003, .Name = "Fast Boot", .Class = Variable, .Count = CountOf(FastBootOptions),
      .Options = FastBootOptions, .Args = InVariable(SetupVariable, 0xF33, 1)},
@@ -37,13 +37,13 @@ constexpr ItemRow kBootItems[] = {
 };
 
 constexpr ItemRow kGamingLedItems[] = {
-    {.Id = 0x13060010, .Name = "Pelmora function", .Class = NoOp, .Flags = 0x20000000},
+    {.Id = 0x13060010, .Name = "Pelmora function", .Class = NoOp, .Flags = ItemFlagBit29},
     {.Id = 0x13060040, .Name = "RGB LED Switch", .Class = Variable, .Default = 1, .Step = 1, .Count = 2,
      .Args = InVariable(SetupLedDataVariable, 0, 1)},
 };
 
 constexpr ItemRow kGroup15Items[] = {
-    {.Id = 0x150600A0, .Class = Constant, .Flags = 0x40000000},
+    {.Id = 0x150600A0, .Class = Constant, .Flags = ItemFlagBit30},
 };
 
 static_assert(CountOf(kBootItems) == 4 && CountOf(kGamingLedItems) == 2 && CountOf(kGroup15Items) == 1);

@@ -68,14 +68,14 @@ constexpr const ItemClass* UsbBatteryCharging = &ClassOf<UsbBatteryChargingItem>
 constexpr const ItemClass* Watchdog = &ClassOf<EcWatchdogItem>;
 
 constexpr ItemRow kDeviceItems[] = {
-    {.Id = 0x110600A0, .Class = Constant, .Flags = 0x40000000},
+    {.Id = 0x110600A0, .Class = Constant, .Flags = ItemFlagBit30},
     // Two values, 0 and 3.
-    {.Id = 0x11060012, .Name = "Ozu Charger", .Class = Charger, .Flags = 0x20000000, .Step = 3, .Count = 2},
+    {.Id = 0x11060012, .Name = "Ozu Charger", .Class = Charger, .Flags = ItemFlagBit29, .Step = 3, .Count = 2},
     {.Id = 0x112FF000, .Name = "ASMUSB31BC", .Class = Variable, .Step = 1, .Count = 2,
      .Args = InVariable(SetupVariable, 0x100A, 1)},
     {.Id = 0x11060013, .Name = "Asmedia USB Battery Charging Support", .Class = UsbBatteryCharging, .Step = 1,
      .Count = 2},
-    {.Id = 0x11060007, .Name = "ENE EC Watch Dog Timer", .Class = Watchdog, .Flags = 0x20000000},
+    {.Id = 0x11060007, .Name = "ENE EC Watch Dog Timer", .Class = Watchdog, .Flags = ItemFlagBit29},
 };
 
 static_assert(sizeof(kDeviceItems) / sizeof(kDeviceItems[0]) == GamingLedSlots - DeviceSlots);

@@ -34,11 +34,6 @@ inline constexpr uint64_t MailboxCapabilityBit8 = 1ull << 8;
 // the caller goes on as after a finished one.
 inline constexpr uint32_t MailboxReadLimit = 10000;
 
-// Descriptor bits set at start-up; whoever reads the descriptors gives them
-// their meaning.
-inline constexpr uint32_t ItemFlagBit26 = 0x04000000;
-inline constexpr uint32_t ItemFlagBit30 = 0x40000000;
-
 // One mailbox exchange: writes the word, then reads the register until the
 // run bit is clear or MailboxReadLimit reads were made. Returns the last read.
 uint64_t MailboxExchange(uint64_t word);
@@ -61,8 +56,8 @@ class OcSettingItem : public VariableItem {
 class DramVoltageItem : public VariableItem {
  public:
   using VariableItem::VariableItem;
-  void Get(ItemRequest& request) override;  // ReadDramVoltage
-  void Set(ItemRequest& request) override;  // WriteDramVoltage
+  void Get(ItemRequest& request) override;
+  void Set(ItemRequest& request) override;
 };
 
 inline constexpr uint32_t DramVoltageCodeOffset = 0x98;
@@ -89,8 +84,8 @@ class GraphicsFrequencyItem : public BoardItem {
  public:
   // args.Extra: the GraphicsMailboxWords.
   GraphicsFrequencyItem(const ItemDescriptor& descriptor, const ItemArgs& args);
-  void Get(ItemRequest& request) override;  // ReadGraphicsRatio
-  void Set(ItemRequest& request) override;  // WriteGraphicsRatio
+  void Get(ItemRequest& request) override;
+  void Set(ItemRequest& request) override;
 
   uint64_t MailboxParamA = 0;
   uint64_t MailboxParamB = 0;
@@ -100,7 +95,7 @@ class GraphicsFrequencyItem : public BoardItem {
 class FlexRatioItem : public VariableItem {
  public:
   using VariableItem::VariableItem;
-  void Get(ItemRequest& request) override;  // GetFlexRatio
+  void Get(ItemRequest& request) override;
   void Set(ItemRequest& request) override;  // SetReportOk
 };
 

@@ -80,11 +80,11 @@ constexpr const char* const OzuOverclockingOptionNames[] = {"Auto", "Manual", nu
 static_assert(sizeof(OzuOverclockingOptionNames) / sizeof(OzuOverclockingOptionNames[0]) == 6);
 
 constexpr ItemRow kOzuOverclockingItems[] = {
-    {.Id = 0x090600A0, .Class = Constant, .Flags = 0x40000000, .Default = 1},
+    {.Id = 0x090600A0, .Class = Constant, .Flags = ItemFlagBit30, .Default = 1},
     {.Id = 0x09080000, .Name = "Ozu Overclocking", .Class = OzuOverclocking, .Count = 6,
      .Options = OzuOverclockingOptionNames, .Args = InVariable(OcSettingsVariable, 0x0, 2)},
     // Flags bit 26 comes from the processor at start-up.
-    {.Id = 0x09060001, .Name = "Customized ratio setting", .Class = CustomRatio, .Flags = 0x40000000, .Count = 4,
+    {.Id = 0x09060001, .Name = "Customized ratio setting", .Class = CustomRatio, .Flags = ItemFlagBit30, .Count = 4,
      .Args = InVariable(OcSettingsVariable, 0x2266, 1)},
 };
 

@@ -35,11 +35,11 @@ constexpr ItemRow Setting(ItemId id, const char* name, const ItemArgs& store) {
 }
 
 constexpr ItemRow kPerformanceItems[] = {
-    {.Id = 0x0B0600A0, .Class = Constant, .Flags = 0x40000000, .Default = 3},
-    {.Id = 0x0B060001, .Name = "System Performance", .Class = ByteValue, .Flags = 0x20000000},
+    {.Id = 0x0B0600A0, .Class = Constant, .Flags = ItemFlagBit30, .Default = 3},
+    {.Id = 0x0B060001, .Name = "System Performance", .Class = ByteValue, .Flags = ItemFlagBit29},
     {.Id = 0x0B060025, .Name = "ZOV VCORE downgrade table", .Class = DowngradeTable},
     {.Id = 0x0B060023, .Name = "CPU voltage downgrade", .Class = VoltageDowngrade},
-    {.Id = 0x0B060024, .Name = "Set Turbo Profile", .Class = TurboProfile, .Flags = 0x40000000, .Step = 1,
+    {.Id = 0x0B060024, .Name = "Set Turbo Profile", .Class = TurboProfile, .Flags = ItemFlagBit30, .Step = 1,
      .Count = 3},
     Internal(0x0B24FF55, Variable,      InOcSettings(0x0F7C, 1)),
     Internal(0x0B24FF00, Variable,      InOcSettings(0x00D4, 1)),
@@ -70,7 +70,7 @@ constexpr ItemRow kPerformanceItems[] = {
     Setting(0x0B070073, "Hot Plug 4",                          InVariable(PchSetupVariable, 0x091B, 1)),
     Setting(0x0B070074, "Hot Plug 5",                          InVariable(PchSetupVariable, 0x091C, 1)),
     Setting(0x0B070075, "Hot Plug 6",                          InVariable(PchSetupVariable, 0x091D, 1)),
-    {.Id = 0x0B060055, .Name = "Set Power Save C-state", .Class = PowerSave, .Flags = 0x20000000},
+    {.Id = 0x0B060055, .Name = "Set Power Save C-state", .Class = PowerSave, .Flags = ItemFlagBit29},
 };
 
 constexpr size_t kItemCount = sizeof(kPerformanceItems) / sizeof(kPerformanceItems[0]);

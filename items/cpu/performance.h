@@ -30,7 +30,7 @@ inline constexpr uint32_t VcoreDowngradeBlockSize = 20;
 class VcoreDowngradeTableItem : public BoardItem {
  public:
   using BoardItem::BoardItem;
-  void Get(ItemRequest& request) override;  // GetVcoreDowngradeTable
+  void Get(ItemRequest& request) override;
   void Set(ItemRequest& request) override;  // AcceptGetSet
 };
 
@@ -39,7 +39,7 @@ class VoltageDowngradeItem : public BoardItem {
  public:
   using BoardItem::BoardItem;
   void Get(ItemRequest& request) override;  // AcceptGetSet
-  void Set(ItemRequest& request) override;  // SetVoltageDowngrade
+  void Set(ItemRequest& request) override;
 };
 
 // "Set Power Save C-state": on or off for all fifteen power settings; it
@@ -47,6 +47,6 @@ class VoltageDowngradeItem : public BoardItem {
 class PowerSaveItem : public BoardItem {
  public:
   using BoardItem::BoardItem;
-  void Get(ItemRequest& request) override;  // GetPowerSave
-  void Set(ItemRequest& request) override;  // SetPowerSave
+  void Get(ItemRequest& request) override;
+  void Set(ItemRequest& request) override;
 };

@@ -16,7 +16,7 @@ constexpr const ItemClass* Constant = &ClassOf<ConstantItem>;
 constexpr const ItemClass* TuneProfile = &ClassOf<TuneProfileItem>;
 
 constexpr ItemRow kTuneProfileItems[] = {
-    {.Id = 0x050600A0, .Class = Constant, .Flags = 0x40000000, .Default = 1},
+    {.Id = 0x050600A0, .Class = Constant, .Flags = ItemFlagBit30, .Default = 1},
     {.Id = kExtremeTuneProfile, .Name = "Extreme Tune profile setting", .Class = TuneProfile},
     {.Id = kAggressiveTuneProfile, .Name = "Aggressive Tune profile setting", .Class = TuneProfile},
 };

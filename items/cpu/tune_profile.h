@@ -13,6 +13,6 @@ inline constexpr uint32_t TuneAdjustBlockSize = 24;
 class TuneProfileItem : public BoardItem {
  public:
   using BoardItem::BoardItem;
-  void Get(ItemRequest& request) override;  // GetTuneProfile
+  void Get(ItemRequest& request) override;
   void Set(ItemRequest& request) override;  // AcceptGetSet
 };

@@ -202,8 +202,8 @@ void SendVrmChangeNotify(uint8_t first, uint8_t second) {
   if (EcWaitWriteCommand(VrmChangeNotify) && EcWaitWriteData(first)) EcWaitWriteData(second);
 }
 
-// ReadVrmOption: a code that matches no entry is no error; the Get then
-// answers the value last set.
+// A code that matches no entry is no error; the Get then answers the value
+// last set.
 void VrmOptionItem::Get(ItemRequest& request) {
   request.Value = LastValue;
   EcWrite(EcPageSelect, EcPage0);
@@ -262,7 +262,7 @@ constexpr ItemRow kVrmItems[] = {
     {.Id = 0x0E0A0011, .Name = "ICPU Value", .Class = Marker},
     {.Id = 0x0E020012, .Name = "VCPU Value", .Class = Marker},
     {.Id = 0x0E0B0013, .Name = "PCPU Value", .Class = Marker},
-    {.Id = 0x0E0600A0, .Class = Constant, .Flags = 0x40000000, .Default = 3},
+    {.Id = 0x0E0600A0, .Class = Constant, .Flags = ItemFlagBit30, .Default = 3},
     {.Id = 0x0E0600A1, .Class = Cmos, .Step = 1, .Count = 1, .Args = InCmos(0x5B, 0x01, 4)},  // VrmCmosFlag
     OptionList(0x0E080020, "CPU Load-line Calibration", LlcOptionNames, 0x2377),
     OptionList(0x0E080021, "CPU Current Capability", CurrentCapabilityOptionNames, 0x2378),
