@@ -29,6 +29,11 @@ extern BoardItem* gItemSlots[ItemSlotCount];
 
 inline BoardItem* ItemSlot(SlotIndex index) { return gItemSlots[index]; }
 
+// Sets the item in `slot` to `value` with StoreFlag, through a request of its
+// own, the way one item sets another; a null slot is skipped. Returns the
+// target's status, StatusOk for a skipped slot: nothing failed.
+uint32_t SetThroughSlot(SlotIndex slot, uint32_t value);
+
 // Slots that code outside an item's own group reaches.
 inline constexpr SlotIndex SlotTuningChangeMarker = GeneralSlots + 6;
 inline constexpr SlotIndex SlotIsExtFanCardExist = HardwareMonitorSlots + 1;

@@ -40,15 +40,7 @@ void UsbBatteryChargingItem::Get(ItemRequest& request) {
 void UsbBatteryChargingItem::Set(ItemRequest& request) {
   const uint8_t enable = request.Value == 1 ? 1 : 0;
   uint32_t status = StatusOk;
-  if (request.Flags & StoreFlag) {
-    if (BoardItem* setting = ItemSlot(SlotAsmUsb31Bc)) {
-      ItemRequest stored = {};
-      stored.Value = enable;
-      stored.Flags = StoreFlag;
-      setting->Set(stored);
-      if (stored.Status == StatusFailed) status = StatusFailed;
-    }
-  }
+  if ((request.Flags & StoreFlag) && SetThroughSlot(SlotAsmUsb31Bc, enable) == StatusFailed) status = StatusFailed;
   if (request.Flags & ApplyFlag) ApplyUsbBatteryCharging(enable);
   request.Status = status;
 }

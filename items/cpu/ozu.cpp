@@ -9,16 +9,6 @@
 
 namespace {
 
-// A Set of another item with a request of its own; an absent item is skipped.
-void SetThroughSlot(SlotIndex slot, uint32_t value) {
-  BoardItem* item = ItemSlot(slot);
-  if (!item) return;
-  ItemRequest request = {};
-  request.Value = value;
-  request.Flags = StoreFlag;
-  item->Set(request);
-}
-
 template <size_t N>
 void ClearRatios(const SlotIndex (&slots)[N]) {
   for (const SlotIndex slot : slots) SetThroughSlot(slot, 0);

@@ -195,15 +195,6 @@ constexpr uint32_t kDowngradeVoltageTop = 0x7F;
 
 }  // namespace
 
-void SetItemInSlot(SlotIndex slot, uint32_t value) {
-  BoardItem* item = ItemSlot(slot);
-  if (!item) return;
-  ItemRequest request = {};
-  request.Value = value;
-  request.Flags = StoreFlag;
-  item->Set(request);
-}
-
 bool TakesVcoreInMillivolts(uint32_t signature) { return signature == 0x000506E8 || signature == 0x000906E9; }
 
 // A request without a block gets nothing written but the room it needs,
@@ -238,18 +229,13 @@ void VoltageDowngradeItem::Set(ItemRequest& request) {
   request.Status = StatusOk;
 }
 
-// One request for all fifteen writes, each its own read and rewrite of its
-// variable; the caller's flags do not matter.
+// Fifteen writes, each its own read and rewrite of its variable; the
+// caller's flags do not matter.
 void PowerSaveItem::Set(ItemRequest& request) {
   const bool on = request.Value != 0;
-  ItemRequest local = {};
-  local.Flags = StoreFlag;
-  for (size_t n = 0; n < kPowerSettingCount; ++n) {
-    BoardItem* setting = ItemSlot(static_cast<SlotIndex>(kFirstPowerSettingSlot + n));
-    if (!setting) continue;
-    local.Value = on ? kPowerSettings[n].On : kPowerSettings[n].Off;
-    setting->Set(local);
-  }
+  for (size_t n = 0; n < kPowerSettingCount; ++n)
+    SetThroughSlot(static_cast<SlotIndex>(kFirstPowerSettingSlot + n),
+                   on ? kPowerSettings[n].On : kPowerSettings[n].Off);
   request.Status = StatusOk;
 }
 

@@ -9,11 +9,6 @@
 #include "core/item.h"
 #include "core/slots.h"
 
-// Sets the item in a slot to a value with a cleared request of its own that
-// carries StoreFlag. The target's status is not looked at; an empty slot is
-// skipped.
-void SetItemInSlot(SlotIndex slot, uint32_t value);
-
 // These two processors' core voltage is given in millivolts; every other
 // takes an offset. An exact signature, stepping included.
 bool TakesVcoreInMillivolts(uint32_t signature);

@@ -54,7 +54,7 @@ constexpr uint32_t kAggressiveAnswer = 35;
 // a block gets nothing written but the room it needs, and a failure: there
 // is nowhere to answer.
 void GetExtremeTuneProfile(ItemRequest& request) {
-  SetItemInSlot(SlotItem0B24FF55, 0);
+  SetThroughSlot(SlotItem0B24FF55, 0);
   const bool millivolts = TakesVcoreInMillivolts(ProcessorSignature());
   const TuneEntry* table = millivolts ? TuneVcoreMvTable : TuneVcoreOffsetTable;
 

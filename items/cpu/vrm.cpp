@@ -131,13 +131,7 @@ constexpr SlotIndex kVrmCmosFlagSlot = VrmSlots + 4;
 
 // Every Set clears the flag before it touches the controller; an absent flag
 // item is skipped.
-void ClearVrmCmosFlag() {
-  BoardItem* flag = ItemSlot(kVrmCmosFlagSlot);
-  if (!flag) return;
-  ItemRequest request = {};  // Value 0
-  request.Flags = StoreFlag;
-  flag->Set(request);
-}
+void ClearVrmCmosFlag() { SetThroughSlot(kVrmCmosFlagSlot, 0); }
 
 struct VrmMasks {
   uint8_t First;
