@@ -120,3 +120,9 @@ struct ItemGroup {
 
 template <const auto& Rows, SlotIndex Base>
 inline constexpr ItemGroup GroupOf{Rows, static_cast<uint16_t>(sizeof(Rows) / sizeof(Rows[0])), Base};
+
+// The number of rows of a catalogue table or entries of an option list.
+template <class T, size_t N>
+constexpr uint32_t CountOf(const T (&)[N]) {
+  return N;
+}

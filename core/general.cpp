@@ -27,6 +27,7 @@ constexpr ItemRow kGeneralItems[] = {
     {.Id = 0x00070008, .Class = Variable, .Args = InVariable(SetupVariable, 0x4FA, 1)},  // TuningChangeMarker
     {.Id = 0x0006000C, .Class = Constant, .Flags = ItemFlagBit30},
 };
+static_assert(CountOf(kGeneralItems) == ItemGroupSizes[GeneralGroup]);
 
 static_assert(kGeneralItems[SlotTuningChangeMarker - GeneralSlots].Id == 0x00070008);
 

@@ -22,11 +22,6 @@ constexpr const char* const FastBootOptions[] = {"Disabled", "Auto"};
 // The ACPI mechanical-off state that follows a loss of power.
 constexpr const char* const BootAfterPowerLossOptions[] = {"Normal Boot", "Fast Boot"};
 
-template <class T, size_t N>
-constexpr uint32_t CountOf(const T (&)[N]) {
-  return N;
-}
-
 constexpr ItemRow kBootItems[] = {
     {.Id = 0x100600A0, .Class = Constant, .Flags = ItemFlagBit30},
     {.Id = 0x10070002, .Name = "Enter Bios Setting", .Class = EnterBiosSetting, .Step = 1, .Count = 2},
@@ -35,21 +30,19 @@ constexpr ItemRow kBootItems[] = {
     {.Id = 0x10080004, .Name = "Boot mode afer G3", .Class = Variable, .Count = CountOf(BootAfterPowerLossOptions),
      .Options = BootAfterPowerLossOptions, .Args = InVariable(SetupVariable, 0x1001, 1)},
 };
+static_assert(CountOf(kBootItems) == ItemGroupSizes[BootGroup]);
 
 constexpr ItemRow kGamingLedItems[] = {
     {.Id = 0x13060010, .Name = "Pelmora function", .Class = NoOp, .Flags = ItemFlagBit29},
     {.Id = 0x13060040, .Name = "RGB LED Switch", .Class = Variable, .Default = 1, .Step = 1, .Count = 2,
      .Args = InVariable(SetupLedDataVariable, 0, 1)},
 };
+static_assert(CountOf(kGamingLedItems) == ItemGroupSizes[GamingLedGroup]);
 
 constexpr ItemRow kGroup15Items[] = {
     {.Id = 0x150600A0, .Class = Constant, .Flags = ItemFlagBit30},
 };
-
-static_assert(CountOf(kBootItems) == 4 && CountOf(kGamingLedItems) == 2 && CountOf(kGroup15Items) == 1);
-static_assert(BootSlots + CountOf(kBootItems) == PerformanceSlots);
-static_assert(GamingLedSlots + CountOf(kGamingLedItems) == Group15Slots);
-static_assert(Group15Slots + CountOf(kGroup15Items) == ItemSlotCount);
+static_assert(CountOf(kGroup15Items) == ItemGroupSizes[Group15Group]);
 
 }  // namespace
 

@@ -69,8 +69,8 @@ constexpr ItemRow kDeviceItems[] = {
      .Count = 2},
     {.Id = 0x11060007, .Name = "ENE EC Watch Dog Timer", .Class = Watchdog, .Flags = ItemFlagBit29},
 };
+static_assert(CountOf(kDeviceItems) == ItemGroupSizes[DeviceGroup]);
 
-static_assert(sizeof(kDeviceItems) / sizeof(kDeviceItems[0]) == GamingLedSlots - DeviceSlots);
 static_assert(kDeviceItems[SlotAsmUsb31Bc - DeviceSlots].Id == 0x112FF000);
 
 }  // namespace

@@ -79,6 +79,7 @@ constexpr ItemRow kOverclockingItems[] = {
     {.Id = 0x030100FB, .Name = "CPU Flex Ratio", .Class = FlexRatio, .Step = 1, .Count = 29,
      .Args = InOcSettings(0x2370, 1)},
 };
+static_assert(CountOf(kOverclockingItems) == ItemGroupSizes[OverclockingGroup]);
 
 constexpr size_t kPhysicalCoreSelect = 21;
 

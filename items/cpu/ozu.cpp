@@ -77,6 +77,7 @@ constexpr ItemRow kOzuOverclockingItems[] = {
     {.Id = 0x09060001, .Name = "Customized ratio setting", .Class = CustomRatio, .Flags = ItemFlagBit30, .Count = 4,
      .Args = InVariable(OcSettingsVariable, 0x2266, 1)},
 };
+static_assert(CountOf(kOzuOverclockingItems) == ItemGroupSizes[OzuOverclockingGroup]);
 
 constexpr size_t kCustomizedRatio = 2;
 

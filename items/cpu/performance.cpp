@@ -72,6 +72,7 @@ constexpr ItemRow kPerformanceItems[] = {
     Setting(0x0B070075, "Hot Plug 6",                          InVariable(PchSetupVariable, 0x091D, 1)),
     {.Id = 0x0B060055, .Name = "Set Power Save C-state", .Class = PowerSave, .Flags = ItemFlagBit29},
 };
+static_assert(CountOf(kPerformanceItems) == ItemGroupSizes[PerformanceGroup]);
 
 constexpr size_t kItemCount = sizeof(kPerformanceItems) / sizeof(kPerformanceItems[0]);
 static_assert(kItemCount == 35);

@@ -20,6 +20,7 @@ constexpr ItemRow kTuneProfileItems[] = {
     {.Id = kExtremeTuneProfile, .Name = "Extreme Tune profile setting", .Class = TuneProfile},
     {.Id = kAggressiveTuneProfile, .Name = "Aggressive Tune profile setting", .Class = TuneProfile},
 };
+static_assert(CountOf(kTuneProfileItems) == ItemGroupSizes[TuneProfileGroup]);
 
 // An entry covers the request values up to and including its Bound.
 struct TuneEntry {

@@ -270,6 +270,7 @@ constexpr ItemRow kVrmItems[] = {
     Switch(0x0E070072, "CPU Graphics Switching Frequency", 0x2385),
     FixedFrequencyRow(0x0E010075, "Fixed CPU Graphics VRM Switching Frequency", 0x2386),
 };
+static_assert(CountOf(kVrmItems) == ItemGroupSizes[VrmGroup]);
 
 constexpr size_t kItemCount = sizeof(kVrmItems) / sizeof(kVrmItems[0]);
 static_assert(kItemCount == 16);

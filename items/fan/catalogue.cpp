@@ -76,10 +76,9 @@ constexpr ItemRow kFanControlItems[] = {
     {.Id = 0x04070025, .Name = "Fan-off", .Class = &ClassOf<FanOffItem>, .Flags = ItemFlagBit29},
     {.Id = 0x0406002C, .Name = "GPU Temperature", .Class = &ClassOf<GpuTemperatureItem>, .Flags = ItemFlagBit29},
 };
+static_assert(CountOf(kFanControlItems) == ItemGroupSizes[FanControlGroup]);
 
-constexpr size_t kItemCount = sizeof(kFanControlItems) / sizeof(kFanControlItems[0]);
-static_assert(kItemCount == 39);
-static_assert(FanControlSlots + kItemCount == TuneProfileSlots);
+constexpr size_t kItemCount = CountOf(kFanControlItems);
 
 // The source lists sit where FanSourceList finds them, in list-index order.
 constexpr bool SourceListsInPlace() {

@@ -77,6 +77,7 @@ constexpr ItemRow kHardwareMonitorItems[] = {
     Sensor(0x06020072, "CPU Graphics Voltage",     Voltage,           0,     0, 2001,     0,  2000),
     Sensor(0x06020071, "CPU Standby Voltage",      StandbyVoltage,    0,   850,  201,   850,  1050),
 };
+static_assert(CountOf(kHardwareMonitorItems) == ItemGroupSizes[HardwareMonitorGroup]);
 
 constexpr size_t kItemCount = sizeof(kHardwareMonitorItems) / sizeof(kHardwareMonitorItems[0]);
 constexpr size_t kFirstSensor = 2;
