@@ -83,7 +83,6 @@ static_assert(CountOf(kOverclockingItems) == ItemGroupSizes[OverclockingGroup]);
 
 constexpr size_t kPhysicalCoreSelect = 21;
 
-static_assert(sizeof(kOverclockingItems) / sizeof(kOverclockingItems[0]) == 33);
 static_assert(kOverclockingItems[kPhysicalCoreSelect].Id == 0x030600F0);
 
 constexpr ItemId IdAt(SlotIndex slot) { return kOverclockingItems[slot - OverclockingSlots].Id; }

@@ -1,5 +1,5 @@
-// The tune-profile group: header and the two tune-profile settings, and the
-// threshold tables the Extreme setting answers from.
+// The tune-profile settings' operations and the threshold tables the
+// Extreme setting answers from.
 #include "items/cpu/tune_profile.h"
 
 #include "core/chains.h"
@@ -8,19 +8,6 @@
 #include "items/cpu/performance.h"
 
 namespace {
-
-constexpr ItemId kExtremeTuneProfile = 0x05060003;
-constexpr ItemId kAggressiveTuneProfile = 0x05060007;
-
-constexpr const ItemClass* Constant = &ClassOf<ConstantItem>;
-constexpr const ItemClass* TuneProfile = &ClassOf<TuneProfileItem>;
-
-constexpr ItemRow kTuneProfileItems[] = {
-    {.Id = 0x050600A0, .Class = Constant, .Flags = ItemFlagBit30, .Default = 1},
-    {.Id = kExtremeTuneProfile, .Name = "Extreme Tune profile setting", .Class = TuneProfile},
-    {.Id = kAggressiveTuneProfile, .Name = "Aggressive Tune profile setting", .Class = TuneProfile},
-};
-static_assert(CountOf(kTuneProfileItems) == ItemGroupSizes[TuneProfileGroup]);
 
 // An entry covers the request values up to and including its Bound.
 struct TuneEntry {
@@ -85,16 +72,12 @@ void GetExtremeTuneProfile(ItemRequest& request) {
 
 // The two items share the class and are told apart by their ItemId.
 void TuneProfileItem::Get(ItemRequest& request) {
-  if (Id() == kExtremeTuneProfile) {
+  if (Id() == ExtremeTuneProfile) {
     GetExtremeTuneProfile(request);
     return;
   }
-  if (Id() == kAggressiveTuneProfile) request.Value = kAggressiveAnswer;
+  if (Id() == AggressiveTuneProfile) request.Value = kAggressiveAnswer;
   request.Status = StatusOk;
 }
 
 void TuneProfileItem::Set(ItemRequest& request) { AcceptGetSet(request); }
-
-const ItemGroup kTuneProfileGroup = GroupOf<kTuneProfileItems, TuneProfileSlots>;
-
-InitStep InitTuneProfileItems() { return ItemStep<kTuneProfileItems, TuneProfileSlots>(); }

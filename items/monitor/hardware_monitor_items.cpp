@@ -79,10 +79,9 @@ constexpr ItemRow kHardwareMonitorItems[] = {
 };
 static_assert(CountOf(kHardwareMonitorItems) == ItemGroupSizes[HardwareMonitorGroup]);
 
-constexpr size_t kItemCount = sizeof(kHardwareMonitorItems) / sizeof(kHardwareMonitorItems[0]);
+constexpr size_t kItemCount = CountOf(kHardwareMonitorItems);
 constexpr size_t kFirstSensor = 2;
 
-static_assert(kItemCount == 27);
 static_assert(kHardwareMonitorItems[SlotIsExtFanCardExist - HardwareMonitorSlots].Id == 0x06060050);
 
 // Each sensor's range starts at Min and counts every value up to Max.
