@@ -1,8 +1,9 @@
 #include "core/slots.h"
 
 #include "core/item.h"
+#include "core/module_state.h"
 
-constinit BoardItem* gItemSlots[ItemSlotCount] = {};
+TORVANE_MODULE_STATE constinit BoardItem* gItemSlots[ItemSlotCount] = {};
 
 uint32_t SetThroughSlot(SlotIndex slot, uint32_t value) {
   BoardItem* item = ItemSlot(slot);

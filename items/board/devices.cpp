@@ -3,12 +3,13 @@
 #include "items/board/devices.h"
 
 #include "core/chains.h"
+#include "core/module_state.h"
 #include "core/storage.h"
 #include "hw/cmos.h"
 #include "hw/ec.h"
 #include "items/board/usb_charging.h"
 
-constinit uint8_t gChargerMode = 0;
+TORVANE_MODULE_STATE constinit uint8_t gChargerMode = 0;
 
 // The CMOS bit is written, never read back: Get reports what Set was given.
 void ChargerItem::Get(ItemRequest& request) {

@@ -2,7 +2,9 @@
 // mailbox transfer, each wait bounded by AsmediaMailboxPollLimit.
 #include "items/board/usb_charging.h"
 
-constinit PhysicalPointer gAsmediaConfig;
+#include "core/module_state.h"
+
+TORVANE_MODULE_STATE constinit PhysicalPointer gAsmediaConfig;
 
 namespace {
 

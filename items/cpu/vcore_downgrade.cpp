@@ -2,11 +2,12 @@
 // answers, and the setting that applies it to the core voltage; and the
 // processors that take their core voltage in millivolts.
 #include "core/mem.h"
+#include "core/module_state.h"
 #include "core/slots.h"
 #include "items/cpu/cpu_id.h"
 #include "items/cpu/performance.h"
 
-constinit uint8_t VcoreDowngradeEnabled = 0;
+TORVANE_MODULE_STATE constinit uint8_t VcoreDowngradeEnabled = 0;
 
 namespace {
 

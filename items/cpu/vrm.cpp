@@ -2,11 +2,12 @@
 // of each setting, the read-back of its codes and the change notice.
 #include "items/cpu/vrm.h"
 
+#include "core/module_state.h"
 #include "core/slots.h"
 #include "hw/ec.h"
 #include "items/cpu/vrm_map.h"
 
-constinit uint8_t gVrmManualFrequency = 0;
+TORVANE_MODULE_STATE constinit uint8_t gVrmManualFrequency = 0;
 
 namespace {
 

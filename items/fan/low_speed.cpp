@@ -2,6 +2,7 @@
 // controller's low-speed threshold and mode of each switched fan.
 #include "items/fan/low_speed.h"
 
+#include "core/module_state.h"
 #include "hw/ec.h"
 #include "hw/gpio.h"
 #include "hw/sio_hwm.h"
@@ -31,7 +32,7 @@ constexpr LowSpeedFan kLowSpeedFanTable[] = {
 constexpr uint32_t kLowSpeedFans = sizeof(kLowSpeedFanTable) / sizeof(kLowSpeedFanTable[0]);
 
 // Set once a fan's AuxPad and controller mode were first prepared.
-uint8_t gPadPrepared[kLowSpeedFans];
+TORVANE_MODULE_STATE constinit uint8_t gPadPrepared[kLowSpeedFans] = {};
 
 constexpr uint8_t kCoolPrefillFirst = 4;  // registers 0x27-0x2A get 0xFF first in the cool branch
 

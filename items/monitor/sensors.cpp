@@ -4,12 +4,13 @@
 #include "items/monitor/sensors.h"
 
 #include "core/item_args.h"
+#include "core/module_state.h"
 #include "core/slots.h"
 #include "hw/ec.h"
-#include "items/monitor/sensor_map.h"
 #include "hw/hwm_window.h"
+#include "items/monitor/sensor_map.h"
 
-constinit uint32_t gExtFanCardReady = 0;
+TORVANE_MODULE_STATE constinit uint32_t gExtFanCardReady = 0;
 
 namespace {
 
