@@ -1,8 +1,7 @@
-// The overclocking group's item classes and the processor and chipset
-// registers they use: the overclocking mailbox, the core count, the host
-// bridge's graphics control and two chipset graphics registers; the DRAM
-// voltage in embedded-controller RAM; and settings that only describe a
-// range of values.
+// The overclocking group's item classes and the processor registers they
+// use: the overclocking mailbox and the core count (the chipset registers of
+// the graphics frequency are hw/chipset.h's); the DRAM voltage in
+// embedded-controller RAM; and settings that only describe a range of values.
 #pragma once
 
 #include <stdint.h>
