@@ -3,7 +3,7 @@
 // overclocking CMOS items while it is built.
 #include "core/chains.h"
 
-constinit const InitChain kInitChains[ItemGroupCount] = {
+constexpr InitChain kInitChains[ItemGroupCount] = {
     {InitGeneralItems, &kGeneralGroup},
     {InitOverclockingItems, &kOverclockingGroup},
     {InitFanControlItems, &kFanControlGroup},
@@ -17,6 +17,8 @@ constinit const InitChain kInitChains[ItemGroupCount] = {
     {InitGamingLedItems, &kGamingLedGroup},
     {InitGroup15Items, &kGroup15Group},
 };
+// A row left out would leave the last chain empty.
+static_assert(kInitChains[ItemGroupCount - 1].Head == &InitGroup15Items);
 
 void RunInitChains() {
   for (const InitChain& chain : kInitChains)
