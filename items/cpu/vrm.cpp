@@ -19,7 +19,7 @@ const VrmRegisterRow* FindVrmRow(const VrmRegisterRow (&rows)[N], ItemId id) {
 
 // Every Set clears the flag before it touches the controller; an absent flag
 // item is skipped.
-void ClearVrmCmosFlag() { SetThroughSlot(kVrmCmosFlagSlot, 0); }
+void ClearVrmCmosFlag() { SetThroughSlot(SlotVrmCmosFlag, 0); }
 
 struct VrmMasks {
   uint8_t First;
@@ -39,7 +39,7 @@ VrmMasks WriteVrmRegisters(const VrmRegisterRow& row, uint8_t i) {
       return {0, 0};
     case VrmWrite::SpreadSpectrum:
       if (gVrmManualFrequency) return {0, 0};
-      EcWrite(EcVrmFrequency, i == 1 ? kSpreadSpectrumOn : VrmFrequencyCodes[kSpreadSpectrumOffIndex].Bytes[0]);
+      EcWrite(EcVrmFrequency, i == 1 ? SpreadSpectrumOn : VrmFrequencyCodes[SpreadSpectrumOffIndex].Bytes[0]);
       return {row.First, row.Second};
     case VrmWrite::Nothing:
       break;
@@ -67,7 +67,7 @@ void WriteVrmSetting(const VrmRegisterRow* row, uint32_t& lastValue, ItemRequest
 // The first index whose code the registers hold, or the row's Count when
 // none does. Every register is read, in order, before the search.
 uint32_t ReadBackIndex(const VrmRegisterRow& row) {
-  uint8_t held[kMaxVrmRegisters] = {};
+  uint8_t held[MaxVrmRegisters] = {};
   for (uint8_t k = 0; k < row.Width; ++k) held[k] = EcRead(row.Registers[k]);
   uint32_t index = 0;
   for (; index < row.Count; ++index) {
@@ -89,14 +89,14 @@ void SendVrmChangeNotify(uint8_t first, uint8_t second) {
 void VrmOptionItem::Get(ItemRequest& request) {
   request.Value = LastValue;
   EcWrite(EcPageSelect, EcPage0);
-  const VrmRegisterRow* row = FindVrmRow(kVrmOptionRows, Id());
+  const VrmRegisterRow* row = FindVrmRow(VrmOptionRows, Id());
   if (row && row->ReadsBack)
     if (const uint32_t index = ReadBackIndex(*row); index < row->Count) request.Value = index;
   request.Status = StatusOk;
 }
 
 void VrmOptionItem::Set(ItemRequest& request) {
-  WriteVrmSetting(FindVrmRow(kVrmOptionRows, Id()), LastValue, request);
+  WriteVrmSetting(FindVrmRow(VrmOptionRows, Id()), LastValue, request);
 }
 
 void VrmFixedFrequencyItem::Get(ItemRequest& request) {
@@ -105,5 +105,5 @@ void VrmFixedFrequencyItem::Get(ItemRequest& request) {
 }
 
 void VrmFixedFrequencyItem::Set(ItemRequest& request) {
-  WriteVrmSetting(FindVrmRow(kVrmFixedFrequencyRows, Id()), LastValue, request);
+  WriteVrmSetting(FindVrmRow(VrmFixedFrequencyRows, Id()), LastValue, request);
 }

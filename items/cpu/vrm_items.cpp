@@ -58,7 +58,7 @@ constexpr ItemRow kVrmItems[] = {
 static_assert(CountOf(kVrmItems) == ItemGroupSizes[VrmGroup]);
 
 static_assert(kVrmItems[3].Id == 0x0E0600A0, "the group's header is its fourth item");
-static_assert(kVrmItems[kVrmCmosFlagSlot - VrmSlots].Id == 0x0E0600A1);
+static_assert(kVrmItems[SlotVrmCmosFlag - VrmSlots].Id == 0x0E0600A1);
 
 // Class rows compared by name: a compile-time comparison of class pointers is
 // beyond GCC's sanitizer build.
@@ -86,9 +86,9 @@ constexpr bool RowsServeTheirItems(const VrmRegisterRow (&rows)[N], const ItemCl
       if (rows[i].Id == rows[j].Id) return false;
   return served == N;
 }
-static_assert(RowsServeTheirItems(kVrmOptionRows, Option));
-static_assert(RowsServeTheirItems(kVrmFixedFrequencyRows, FixedFrequency));
-static_assert(kSpreadSpectrumOffIndex < sizeof(VrmFrequencyCodes) / sizeof(VrmFrequencyCodes[0]));
+static_assert(RowsServeTheirItems(VrmOptionRows, Option));
+static_assert(RowsServeTheirItems(VrmFixedFrequencyRows, FixedFrequency));
+static_assert(SpreadSpectrumOffIndex < sizeof(VrmFrequencyCodes) / sizeof(VrmFrequencyCodes[0]));
 
 }  // namespace
 

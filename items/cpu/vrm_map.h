@@ -11,9 +11,9 @@
 #include "hw/ec_map.h"
 
 // The code bytes of one option index: one per register of its setting.
-inline constexpr uint8_t kMaxVrmRegisters = 4;
+inline constexpr uint8_t MaxVrmRegisters = 4;
 struct VrmCode {
-  uint8_t Bytes[kMaxVrmRegisters];
+  uint8_t Bytes[MaxVrmRegisters];
 };
 
 // Option index to code. The graphics tables are tables of their own, although
@@ -33,11 +33,11 @@ inline constexpr VrmCode PhaseControlCodes[] = {  // EcVrmPhaseControl0 to EcVrm
 
 // Spread spectrum on takes the frequency register to this byte; off sets the
 // frequency code of index 1.
-inline constexpr uint8_t kSpreadSpectrumOn = 0xFF;
-inline constexpr uint8_t kSpreadSpectrumOffIndex = 1;
+inline constexpr uint8_t SpreadSpectrumOn = 0xFF;
+inline constexpr uint8_t SpreadSpectrumOffIndex = 1;
 
 // EcVrmPowerDutyMode takes this before the power-duty codes.
-inline constexpr uint8_t kPowerDutyMode = 0x04;
+inline constexpr uint8_t PowerDutyModeCode = 0x04;
 
 enum class VrmWrite : uint8_t {
   Codes,            // the registers take the codes of index i, in order
@@ -55,7 +55,7 @@ struct VrmRegisterRow {
   uint8_t LeadRegister = 0;
   uint8_t LeadValue = 0;
   uint8_t Width = 0;  // registers, and code bytes per index
-  uint8_t Registers[kMaxVrmRegisters] = {};
+  uint8_t Registers[MaxVrmRegisters] = {};
   const VrmCode* Codes = nullptr;
   uint8_t Count = 0;  // entries of Codes
   uint8_t First = 0;  // the notice's mask bytes
@@ -67,7 +67,7 @@ enum class ReadBack : bool { No, Yes };
 template <size_t W, size_t N>
 constexpr VrmRegisterRow CodeRow(ItemId id, const uint8_t (&registers)[W], const VrmCode (&codes)[N],
                                  ReadBack readBack, uint8_t first, uint8_t second) {
-  static_assert(W <= kMaxVrmRegisters && N <= 0xFF);
+  static_assert(W <= MaxVrmRegisters && N <= 0xFF);
   VrmRegisterRow row{.Id = id, .Write = VrmWrite::Codes, .ReadsBack = readBack == ReadBack::Yes};
   row.Width = static_cast<uint8_t>(W);
   for (size_t k = 0; k < W; ++k) row.Registers[k] = registers[k];
@@ -88,7 +88,7 @@ constexpr VrmRegisterRow WithLead(VrmRegisterRow row, uint8_t leadRegister, uint
 // The settings of VrmOptionItem. "CPU Graphics Switching Frequency" has no
 // register: the graphics regulator has no spread-spectrum setting for it to
 // gate, so its Set only notifies, with no bit.
-inline constexpr VrmRegisterRow kVrmOptionRows[] = {
+inline constexpr VrmRegisterRow VrmOptionRows[] = {
     CodeRow(0x0E080020, {EcVrmLoadLine}, LlcCodes, ReadBack::Yes, VrmChangedCpuLoadLine, 0),
     CodeRow(0x0E080021, {EcVrmCurrentCapability}, CurrentCapabilityCodes, ReadBack::Yes,
             VrmChangedCpuCurrentCapability, 0),
@@ -96,7 +96,7 @@ inline constexpr VrmRegisterRow kVrmOptionRows[] = {
     {.Id = 0x0E070023, .Write = VrmWrite::SpreadSpectrum, .First = VrmChangedCpuFrequency},
     WithLead(CodeRow(0x0E080024, {EcVrmPowerDuty0, EcVrmPowerDuty1}, PowerDutyCodes, ReadBack::No, 0,
                      VrmChangedPowerDuty),
-             EcVrmPowerDutyMode, kPowerDutyMode),
+             EcVrmPowerDutyMode, PowerDutyModeCode),
     CodeRow(0x0E080026, {EcVrmPhaseControl0, EcVrmPhaseControl1, EcVrmPhaseControl2, EcVrmPhaseControl3},
             PhaseControlCodes, ReadBack::Yes, 0, VrmChangedPhaseControl),
     CodeRow(0x0E08002A, {EcVrmGraphicsLoadLine}, GraphicsLlcCodes, ReadBack::Yes, VrmChangedGraphicsLoadLine, 0),
@@ -106,7 +106,7 @@ inline constexpr VrmRegisterRow kVrmOptionRows[] = {
 };
 
 // The settings of VrmFixedFrequencyItem.
-inline constexpr VrmRegisterRow kVrmFixedFrequencyRows[] = {
+inline constexpr VrmRegisterRow VrmFixedFrequencyRows[] = {
     CodeRow(0x0E010025, {EcVrmFrequency}, VrmFrequencyCodes, ReadBack::No, VrmChangedCpuFrequency, 0),
     CodeRow(0x0E010075, {EcVrmGraphicsFrequency}, GraphicsVrmFrequencyCodes, ReadBack::No,
             VrmChangedGraphicsFrequency, 0),
@@ -120,4 +120,4 @@ constexpr size_t VrmRowIndex(const VrmRegisterRow (&rows)[N], ItemId id) {
 }
 
 // The VrmCmosFlag item, fifth in the chain.
-inline constexpr SlotIndex kVrmCmosFlagSlot = VrmSlots + 4;
+inline constexpr SlotIndex SlotVrmCmosFlag = VrmSlots + 4;
