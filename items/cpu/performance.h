@@ -1,7 +1,8 @@
 // The classes of the performance and power-saving group: the voltage-
-// downgrade table and setting, and the power-save switch that writes fifteen
-// power settings at once. Also how the processor-tuning items set another
-// item, and the processors that take their core voltage in millivolts.
+// downgrade table and setting (items/cpu/vcore_downgrade.cpp), and the
+// power-save switch that writes fifteen power settings at once
+// (items/cpu/power_save.cpp). Also the processors that take their core
+// voltage in millivolts.
 #pragma once
 
 #include <stddef.h>
