@@ -280,12 +280,25 @@ InitStep ItemStep() {
   return BuildRowStep<Rows, Base, I>();
 }
 
-// Where a group's rows live, for code that walks the whole catalogue.
+// Where a group's rows live, for code that walks the whole catalogue. It
+// points at the stored rows the steps build from, so naming a group in the
+// chain table keeps no second copy of the catalogue in the image.
 struct ItemGroup {
-  const ItemRow* Rows;
+  const StoredItemGroup* Stored;
   uint16_t Count;
   SlotIndex Base;
+
+  const ItemDescriptor& DescriptorAt(size_t i) const { return Stored->Rows[i].Descriptor; }
+  const ItemClass& ClassAt(size_t i) const { return *Stored->Classes[Stored->Rows[i].Class]; }
+  const ItemArgs& ArgsAt(size_t i) const { return Stored->Args[Stored->Rows[i].Args]; }
 };
 
 template <const auto& Rows, SlotIndex Base>
-inline constexpr ItemGroup GroupOf{Rows, static_cast<uint16_t>(sizeof(Rows) / sizeof(Rows[0])), Base};
+inline constexpr ItemGroup GroupOf{&StoredGroupOf<Rows, Base>, static_cast<uint16_t>(catalogue_detail::RowCount<Rows>),
+                                   Base};
+
+// The number of rows of a catalogue table or entries of an option list.
+template <class T, size_t N>
+constexpr uint32_t CountOf(const T (&)[N]) {
+  return N;
+}

@@ -3,40 +3,24 @@
 // overclocking CMOS items while it is built.
 #include "core/chains.h"
 
-namespace {
-constexpr InitStep (*const kInitChains[])() = {
-    InitGeneralItems,
-    InitOverclockingItems,
-    InitFanControlItems,
-    InitTuneProfileItems,
-    InitHardwareMonitorItems,
-    InitOzuOverclockingItems,
-    InitBootItems,
-    InitPerformanceItems,
-    InitVrmItems,
-    InitDeviceItems,
-    InitGamingLedItems,
-    InitGroup15Items,
+constexpr InitChain kInitChains[ItemGroupCount] = {
+    {InitGeneralItems, &kGeneralGroup},
+    {InitOverclockingItems, &kOverclockingGroup},
+    {InitFanControlItems, &kFanControlGroup},
+    {InitTuneProfileItems, &kTuneProfileGroup},
+    {InitHardwareMonitorItems, &kHardwareMonitorGroup},
+    {InitOzuOverclockingItems, &kOzuOverclockingGroup},
+    {InitBootItems, &kBootGroup},
+    {InitPerformanceItems, &kPerformanceGroup},
+    {InitVrmItems, &kVrmGroup},
+    {InitDeviceItems, &kDeviceGroup},
+    {InitGamingLedItems, &kGamingLedGroup},
+    {InitGroup15Items, &kGroup15Group},
 };
-}  // namespace
-
-const ItemGroup* const kItemGroups[] = {
-    &kGeneralGroup,
-    &kOverclockingGroup,
-    &kFanControlGroup,
-    &kTuneProfileGroup,
-    &kHardwareMonitorGroup,
-    &kOzuOverclockingGroup,
-    &kBootGroup,
-    &kPerformanceGroup,
-    &kVrmGroup,
-    &kDeviceGroup,
-    &kGamingLedGroup,
-    &kGroup15Group,
-};
-const uint32_t kItemGroupCount = sizeof(kItemGroups) / sizeof(kItemGroups[0]);
+// A row left out would leave the last chain empty.
+static_assert(kInitChains[ItemGroupCount - 1].Head == &InitGroup15Items);
 
 void RunInitChains() {
-  for (auto head : kInitChains)
-    for (InitStep step = head(); step.Run;) step = step.Run();
+  for (const InitChain& chain : kInitChains)
+    for (InitStep step = chain.Head(); step.Run;) step = step.Run();
 }

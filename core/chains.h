@@ -17,12 +17,6 @@ InitStep InitDeviceItems();
 InitStep InitGamingLedItems();
 InitStep InitGroup15Items();
 
-void RunInitChains();
-
-// Every group, in chain order.
-extern const ItemGroup* const kItemGroups[];
-extern const uint32_t kItemGroupCount;
-
 // Each group's rows, supplied by its catalogue.
 extern const ItemGroup kGeneralGroup;
 extern const ItemGroup kOverclockingGroup;
@@ -36,3 +30,15 @@ extern const ItemGroup kVrmGroup;
 extern const ItemGroup kDeviceGroup;
 extern const ItemGroup kGamingLedGroup;
 extern const ItemGroup kGroup15Group;
+
+// A chain: its head step and the group whose rows it builds.
+struct InitChain {
+  InitStep (*Head)();
+  const ItemGroup* Group;
+};
+
+// The twelve chains in the order RunInitChains runs them, indexed by
+// ItemGroupIndex.
+extern const InitChain kInitChains[ItemGroupCount];
+
+void RunInitChains();

@@ -5,12 +5,13 @@
 
 #include "core/chains.h"
 #include "core/firmware.h"
+#include "core/module_state.h"
 #include "core/protocol.h"
 
-constinit EFI_HANDLE gImageHandle = nullptr;
-constinit EFI_SYSTEM_TABLE* gST = nullptr;
-constinit EFI_BOOT_SERVICES* gBS = nullptr;
-constinit EFI_RUNTIME_SERVICES* gRT = nullptr;
+TORVANE_MODULE_STATE constinit EFI_HANDLE gImageHandle = nullptr;
+TORVANE_MODULE_STATE constinit EFI_SYSTEM_TABLE* gST = nullptr;
+TORVANE_MODULE_STATE constinit EFI_BOOT_SERVICES* gBS = nullptr;
+TORVANE_MODULE_STATE constinit EFI_RUNTIME_SERVICES* gRT = nullptr;
 
 extern "C" __attribute__((visibility("default"))) EFI_STATUS EFIAPI DriverEntry(EFI_HANDLE imageHandle,
                                                                                 EFI_SYSTEM_TABLE* systemTable) {

@@ -29,6 +29,14 @@ static_assert(offsetof(ItemDescriptor, Options) == 32);
 static_assert(offsetof(ItemDescriptor, Min) == 40);
 static_assert(offsetof(ItemDescriptor, Max) == 44);
 
+// Descriptor Flags bits, named by position: the consumers of the catalogue
+// give them their meaning, and no operation of the driver tests one. The
+// catalogue sets bit 29 or bit 30 on most items; two items set bit 26 in
+// their own copy at start-up, one also bit 30.
+inline constexpr uint32_t ItemFlagBit26 = 0x04000000;
+inline constexpr uint32_t ItemFlagBit29 = 0x20000000;
+inline constexpr uint32_t ItemFlagBit30 = 0x40000000;
+
 enum ItemStatus : uint32_t {
   StatusFailed = 0,
   StatusOk = 1,
@@ -96,13 +104,13 @@ void SetReportOk(StoredItem& item, ItemRequest& request);
 class ConstantItem : public BoardItem {
  public:
   using BoardItem::BoardItem;
-  void Get(ItemRequest& request) override;  // ConstantItemGet
+  void Get(ItemRequest& request) override;
 };
 
 class FixedValueItem : public BoardItem {
  public:
   FixedValueItem(const ItemDescriptor& descriptor, const ItemArgs& args);
-  void Get(ItemRequest& request) override;  // FixedValueGet
+  void Get(ItemRequest& request) override;
 
   uint32_t FixedValue;
 };
@@ -133,7 +141,7 @@ class ByteValueItem : public BoardItem {
  public:
   using BoardItem::BoardItem;
   void Get(ItemRequest& request) override;  // GetByteValue
-  void Set(ItemRequest& request) override;  // SetByteValue
+  void Set(ItemRequest& request) override;
 
   uint8_t ByteValue = 0;
 };

@@ -25,12 +25,7 @@ uint32_t EFIAPI GetVoltage(uint16_t code) { return ReadSensor(kVoltageCodes, cod
 uint32_t EFIAPI GetFanSpeed(uint16_t code) { return ReadSensor(kFanSpeedCodes, code); }
 
 void EFIAPI SetTurboProfile(uint32_t word) {
-  BoardItem* item = ItemSlot(SlotSetTurboProfile);
-  if (!item) return;
-  ItemRequest request = {};
-  request.Value = word;
-  request.Flags = StoreFlag;
-  item->Set(request);
+  SetThroughSlot(SlotSetTurboProfile, word);
 }
 
 // A null pointer gets nothing written: a bad argument must never crash the

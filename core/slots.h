@@ -9,25 +9,59 @@ class BoardItem;
 
 using SlotIndex = uint16_t;
 
-enum SlotBase : SlotIndex {
-  GeneralSlots = 0,           // 8 items
-  OverclockingSlots = 8,      // 33
-  FanControlSlots = 41,       // 39
-  TuneProfileSlots = 80,      // 3
-  HardwareMonitorSlots = 83,  // 27
-  OzuOverclockingSlots = 110, // 3
-  BootSlots = 113,            // 4
-  PerformanceSlots = 117,     // 35
-  VrmSlots = 152,             // 16
-  DeviceSlots = 168,          // 5
-  GamingLedSlots = 173,       // 2
-  Group15Slots = 175,         // 1
-  ItemSlotCount = 176,
+// The item groups in chain order and the number of items each holds. Each
+// group's catalogue static_asserts its row count against its size here; the
+// slot bases follow from the sizes.
+enum ItemGroupIndex : uint8_t {
+  GeneralGroup,
+  OverclockingGroup,
+  FanControlGroup,
+  TuneProfileGroup,
+  HardwareMonitorGroup,
+  OzuOverclockingGroup,
+  BootGroup,
+  PerformanceGroup,
+  VrmGroup,
+  DeviceGroup,
+  GamingLedGroup,
+  Group15Group,
+  ItemGroupCount,
 };
+
+inline constexpr uint16_t ItemGroupSizes[ItemGroupCount] = {8, 33, 39, 3, 27, 3, 4, 35, 16, 5, 2, 1};
+
+// The first slot of a group: the sizes of the groups before it added up.
+constexpr SlotIndex GroupBase(ItemGroupIndex group) {
+  SlotIndex base = 0;
+  for (uint8_t g = 0; g < group; ++g) base = static_cast<SlotIndex>(base + ItemGroupSizes[g]);
+  return base;
+}
+
+enum SlotBase : SlotIndex {
+  GeneralSlots = GroupBase(GeneralGroup),
+  OverclockingSlots = GroupBase(OverclockingGroup),
+  FanControlSlots = GroupBase(FanControlGroup),
+  TuneProfileSlots = GroupBase(TuneProfileGroup),
+  HardwareMonitorSlots = GroupBase(HardwareMonitorGroup),
+  OzuOverclockingSlots = GroupBase(OzuOverclockingGroup),
+  BootSlots = GroupBase(BootGroup),
+  PerformanceSlots = GroupBase(PerformanceGroup),
+  VrmSlots = GroupBase(VrmGroup),
+  DeviceSlots = GroupBase(DeviceGroup),
+  GamingLedSlots = GroupBase(GamingLedGroup),
+  Group15Slots = GroupBase(Group15Group),
+  ItemSlotCount = GroupBase(ItemGroupCount),
+};
+static_assert(ItemSlotCount == 176);
 
 extern BoardItem* gItemSlots[ItemSlotCount];
 
 inline BoardItem* ItemSlot(SlotIndex index) { return gItemSlots[index]; }
+
+// Sets the item in `slot` to `value` with StoreFlag, through a request of its
+// own, the way one item sets another; a null slot is skipped. Returns the
+// target's status, StatusOk for a skipped slot: nothing failed.
+uint32_t SetThroughSlot(SlotIndex slot, uint32_t value);
 
 // Slots that code outside an item's own group reaches.
 inline constexpr SlotIndex SlotTuningChangeMarker = GeneralSlots + 6;

@@ -30,8 +30,8 @@ class VariableItem : public StoredItem {
         VariableName(args.Variable->Name),
         Offset(args.Offset),
         Size(args.Size) {}
-  bool ReadStore(uint32_t& value) override;   // VariableReadStore
-  bool WriteStore(uint32_t value) override;   // VariableWriteStore
+  bool ReadStore(uint32_t& value) override;
+  bool WriteStore(uint32_t value) override;
 
   const EFI_GUID* VendorGuid;
   const CHAR16* VariableName;
@@ -49,8 +49,8 @@ class CmosItem : public StoredItem {
  public:
   CmosItem(const ItemDescriptor& descriptor, const ItemArgs& args)
       : StoredItem(descriptor), Index(args.CmosIndex), Mask(args.CmosMask), Shift(args.CmosShift) {}
-  bool ReadStore(uint32_t& value) override;  // CmosReadStore
-  bool WriteStore(uint32_t value) override;  // CmosWriteStore
+  bool ReadStore(uint32_t& value) override;
+  bool WriteStore(uint32_t value) override;
 
   uint8_t Index;
   uint8_t Mask;

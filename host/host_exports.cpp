@@ -7,12 +7,12 @@ extern "C" __attribute__((visibility("default"))) const HostExports* TorvaneHost
   static HostSlot slots[ItemSlotCount];
   static HostExports exports;
   uint32_t n = 0;
-  for (uint32_t g = 0; g < kItemGroupCount; ++g) {
-    const ItemGroup& group = *kItemGroups[g];
+  for (const InitChain& chain : kInitChains) {
+    const ItemGroup& group = *chain.Group;
     for (uint16_t i = 0; i < group.Count && n < ItemSlotCount; ++i) {
       const SlotIndex index = static_cast<SlotIndex>(group.Base + i);
-      slots[n++] = {group.Rows[i].Id, index, &gItemSlots[index], group.Rows[i].Class->Size,
-                    group.Rows[i].Class->Name};
+      slots[n++] = {group.DescriptorAt(i).Id, index, &gItemSlots[index], group.ClassAt(i).Size,
+                    group.ClassAt(i).Name};
     }
   }
   exports = {slots, n, &gArenaUsed, ArenaCapacity, ItemArena};

@@ -2,9 +2,10 @@
 // structure is read through a mapping of its own.
 #include "hw/acpi.h"
 
+#include "core/module_state.h"
 #include "hw/memory.h"
 
-constinit uint64_t gRsdtAddress = 0;
+TORVANE_MODULE_STATE constinit uint64_t gRsdtAddress = 0;
 
 namespace {
 

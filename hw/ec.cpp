@@ -55,3 +55,7 @@ void EcWrite(uint8_t address, uint8_t value) {
   EcPolls polls;
   if (polls.Send(EcCommandPort, EcCommandWrite) && polls.Send(EcDataPort, address)) polls.Send(EcDataPort, value);
 }
+
+void EcUpdateBits(uint8_t address, uint8_t clear, uint8_t set) {
+  EcWrite(address, static_cast<uint8_t>((EcRead(address) & ~clear) | set));
+}

@@ -29,3 +29,8 @@ bool EcWaitWriteData(uint8_t data);
 // floating bus reads. Neither reads or changes the selected page.
 uint8_t EcRead(uint8_t address);
 void EcWrite(uint8_t address, uint8_t value);
+
+// Read-modify-write of one RAM byte: clears `clear`, sets `set` and writes
+// the byte back, two transactions. A read whose wait ran out yields 0xFF, and
+// the write goes ahead with that byte, as a floating bus would have it.
+void EcUpdateBits(uint8_t address, uint8_t clear, uint8_t set);

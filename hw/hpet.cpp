@@ -1,10 +1,11 @@
 // The HPET lookup, cached once it succeeds, and one clock reading.
 #include "hw/hpet.h"
 
+#include "core/module_state.h"
 #include "hw/acpi.h"
 #include "hw/memory.h"
 
-constinit uint64_t gHpetBase = 0;
+TORVANE_MODULE_STATE constinit uint64_t gHpetBase = 0;
 
 namespace {
 

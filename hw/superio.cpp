@@ -22,10 +22,20 @@ void SioWrite(uint8_t reg, uint8_t value) {
   PortWrite8(SioDataPort, value);
 }
 
-void SioSetBits(uint8_t device, uint8_t reg, uint8_t mask) {
+namespace {
+
+// Enter, select the device, rewrite the register with `clear` cleared and
+// `set` set, leave. The register is named once for both its read and its
+// write-back.
+void SioUpdateBits(uint8_t device, uint8_t reg, uint8_t clear, uint8_t set) {
   SioConfigMode config;
   SioSelectDevice(device);
-  // The register is named once for both its read and its write-back.
   PortWrite8(SioIndexPort, reg);
-  PortWrite8(SioDataPort, static_cast<uint8_t>(PortRead8(SioDataPort) | mask));
+  PortWrite8(SioDataPort, static_cast<uint8_t>((PortRead8(SioDataPort) & ~clear) | set));
 }
+
+}  // namespace
+
+void SioSetBits(uint8_t device, uint8_t reg, uint8_t mask) { SioUpdateBits(device, reg, 0, mask); }
+
+void SioClearBits(uint8_t device, uint8_t reg, uint8_t mask) { SioUpdateBits(device, reg, mask, 0); }

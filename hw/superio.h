@@ -39,3 +39,5 @@ class SioConfigMode {
 // ORs `mask` into register `reg` of logical device `device`: enter, select
 // the device, read the register and write it back with the mask, leave.
 void SioSetBits(uint8_t device, uint8_t reg, uint8_t mask);
+// The same sequence clearing `mask` in the register.
+void SioClearBits(uint8_t device, uint8_t reg, uint8_t mask);

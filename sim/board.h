@@ -1,6 +1,9 @@
 // A simulated board: the trace, the port bus, physical memory, the processor,
 // CMOS and the firmware, wired together and handed to a loaded driver as its
-// platform. Devices of later subsystems plug into the bus and memory map.
+// platform. The other devices the driver reaches (the embedded controller,
+// the Super I/O chip and its hardware monitor, the hardware-monitor window,
+// the GPIO pads, the PCI Express window and chipset registers, the HPET and
+// the ACPI tables) plug into the bus and the memory map.
 #pragma once
 
 #include <map>

@@ -69,31 +69,6 @@ TEST_P(BoardRow, IsBuiltInItsSlotWithItsDescriptor) {
 INSTANTIATE_TEST_SUITE_P(Rows, BoardRow, ::testing::ValuesIn(kRows),
                          test::PrintedName());
 
-// The four chains run straight from the driver library, on a board whose
-// firmware would show any variable read.
-class BoardChains : public ::testing::Test {
- protected:
-  BoardChains() {
-    sim::ConfigureDefaultBoard(board);
-  }
-
-  sim::Board board;
-  test::LibraryOnBoard library{board};
-};
-
-// Building touches no hardware, reads no variable, and fills every slot of
-// the four groups.
-TEST_F(BoardChains, BuildingTouchesNothing) {
-  for (auto head : {InitBootItems, InitDeviceItems, InitGamingLedItems, InitGroup15Items})
-    for (InitStep step = head(); step.Run;) step = step.Run();
-  EXPECT_TRUE(board.Trace().Entries().empty());
-  EXPECT_EQ(board.Variables().GetCalls(), 0u);
-  for (const Described& row : kRows) {
-    ASSERT_NE(gItemSlots[row.Slot], nullptr) << row.Slot;
-    EXPECT_EQ(gItemSlots[row.Slot]->Id(), row.Id);
-  }
-}
-
 // "Enter Bios Setting" takes every value and keeps none; neither operation
 // reaches the platform.
 TEST_F(DriverTest, EnterBiosSettingAcceptsEverySetAndReadsNothing) {

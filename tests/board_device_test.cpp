@@ -402,15 +402,7 @@ TEST_F(UsbCharging, ASlowControllerIsWaitedFor) {
 // With the stored setting's slot empty (an item left out of a full arena)
 // Get answers 0 and Set skips the store but still applies. Run on the
 // driver library with the state a fresh image has.
-class UsbChargingAlone : public ::testing::Test {
- protected:
-  UsbChargingAlone() {
-    sim::ConfigureDefaultBoard(board);
-  }
-
-  sim::Board board;
-  test::LibraryOnBoard library{board};
-};
+using UsbChargingAlone = test::LibraryTest;
 
 TEST_F(UsbChargingAlone, AnUnbuiltSettingReadsZeroAndIsNotStored) {
   ItemDescriptor descriptor = {};

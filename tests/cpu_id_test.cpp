@@ -50,7 +50,7 @@ class OcBinsCases : public ProcessorTest, public ::testing::WithParamInterface<B
 TEST_P(OcBinsCases, TakesBits17To19OfOneRead) {
   board.Cpu().SetMsr(MsrFlexRatio, GetParam().FlexRatio);
   EXPECT_EQ(OcBins(), GetParam().Expected);
-  EXPECT_EQ(ProcessorReads(), std::vector<std::string>{"rdmsr 0x194"});
+  EXPECT_EQ(test::ProcessorReads(board.Trace()), std::vector<std::string>{"rdmsr 0x194"});
 }
 
 void PrintTo(const BinsCase& c, std::ostream* os) { *os << c.Name; }
@@ -93,7 +93,7 @@ TEST_P(MatchCases, MatchesAndReadsOnlyWhatItsPathNeeds) {
   const MatchCase& c = GetParam();
   Seat(c.Signature, c.Brand, c.Bins);
   EXPECT_EQ(MatchCpuEntry(c.Entry), c.Expected);
-  EXPECT_EQ(ProcessorReads(), Expected(c.Read));
+  EXPECT_EQ(test::ProcessorReads(board.Trace()), Expected(c.Read));
 }
 
 const std::string kKabyK = kBrandHead + ") i7-7700K CPU @ 4.20GHz";

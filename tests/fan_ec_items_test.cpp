@@ -178,11 +178,4 @@ TEST_F(FanCatalogueTest, MarkersHeaderAndStatusOnlyItems) {
   EXPECT_EQ(Set(Item(0x04070022), 1).Status, StatusOk);
 }
 
-TEST_F(FanCatalogueTest, LoadingTouchesNoHardware) {
-  EXPECT_TRUE(Ec().Log().empty());
-  EXPECT_TRUE(Hwm().Writes().empty());
-  EXPECT_TRUE(Pads().Writes().empty());
-  EXPECT_EQ(Sio().Entries(), 0u);
-}
-
 }  // namespace

@@ -2,6 +2,7 @@
 // the hardware-monitor and embedded-controller writes that program it.
 #include <vector>
 
+#include "hw/sio_hwm.h"
 #include "hw/superio.h"
 #include "items/fan/source_lists.h"
 #include "items/fan/sources.h"

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "hw/ec_map.h"
+#include "hw/sio_hwm.h"
 #include "hw/superio.h"
 #include "items/fan/low_speed.h"
 #include "items/fan/sources.h"

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "hw/ec.h"
+#include "hw/sio_hwm.h"
 #include "hw/superio.h"
 #include "items/fan/sources.h"
 #include "platform/sim_platform.h"

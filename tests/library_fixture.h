@@ -4,57 +4,48 @@
 // All of it is put back when the guard goes, so tests stay independent.
 #pragma once
 
-#include "core/arena.h"
+#include <gtest/gtest.h>
+
 #include "core/catalogue.h"
 #include "core/firmware.h"
-#include "core/slots.h"
-#include "hw/acpi.h"
-#include "hw/hpet.h"
-#include "items/board/devices.h"
-#include "items/board/usb_charging.h"
-#include "items/cpu/performance.h"
-#include "items/cpu/turbo_tables.h"
-#include "items/cpu/vrm.h"
-#include "items/monitor/sensors.h"
+#include "core/module_state.h"
 #include "platform/sim_platform.h"
 #include "sim/board.h"
+#include "sim/default_board.h"
 
 namespace test {
 
 class LibraryOnBoard {
  public:
   explicit LibraryOnBoard(sim::Board& board) {
+    ResetModuleState();
     board.Firmware().MakeCurrent();
     SimAttachPlatform(board.PlatformOps());
     gST = board.Firmware().SystemTable();
     gBS = gST->BootServices;
     gRT = gST->RuntimeServices;
-    ResetDriverState();
   }
   ~LibraryOnBoard() {
-    ResetDriverState();
-    gST = nullptr;
-    gBS = nullptr;
-    gRT = nullptr;
+    ResetModuleState();
     SimAttachPlatform(nullptr);
   }
   LibraryOnBoard(const LibraryOnBoard&) = delete;
   LibraryOnBoard& operator=(const LibraryOnBoard&) = delete;
+};
 
-  // What a freshly loaded image holds.
-  static void ResetDriverState() {
-    gArenaUsed = 0;
-    for (BoardItem*& slot : gItemSlots) slot = nullptr;
-    gRsdtAddress = 0;
-    gHpetBase = 0;
-    gExtFanCardReady = 0;
-    gVrmManualFrequency = 0;
-    gChargerMode = 0;
-    gAsmediaConfig = PhysicalPointer();
-    VcoreDowngradeEnabled = 0;
-    TurboApplyTableA = TurboApplyTableAtLoad();
-    TurboApplyTableB = TurboApplyTableAtLoad();
+// The driver library on a board with the state of a fresh load, run
+// straight from the test: the fixture of tests that build chains or items
+// themselves, with the firmware reachable so that any variable access shows.
+class LibraryTest : public ::testing::Test {
+ protected:
+  enum class BoardSetUp { Default, Bare };
+
+  explicit LibraryTest(BoardSetUp setUp = BoardSetUp::Default) {
+    if (setUp == BoardSetUp::Default) sim::ConfigureDefaultBoard(board);
   }
+
+  sim::Board board;
+  LibraryOnBoard library{board};
 };
 
 // Runs one chain from its head step to its end.

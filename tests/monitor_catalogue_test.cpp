@@ -119,27 +119,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Described{0x06020071, "CPU Standby Voltage", 0x20000000, 0, 850, 1, 201, 850, 1050}),
     test::PrintedName());
 
-// The chains run straight from the driver library on a board, with the
-// firmware reachable so that any variable read would show in the trace.
-class ChainBuild : public ::testing::Test {
- protected:
-  ChainBuild() {
-    sim::ConfigureDefaultBoard(board);
-  }
-
-  sim::Board board;
-  test::LibraryOnBoard library{board};
-};
-
-TEST_F(ChainBuild, BuildingTouchesNoHardwareAndReadsNoVariable) {
-  const uint64_t gets = board.Variables().GetCalls();
-  test::RunChain(InitGeneralItems);
-  test::RunChain(InitHardwareMonitorItems);
-  EXPECT_TRUE(board.Trace().Entries().empty());
-  EXPECT_EQ(board.Variables().GetCalls(), gets);
-  for (SlotIndex i = 0; i < 8; ++i) EXPECT_NE(gItemSlots[GeneralSlots + i], nullptr) << i;
-  for (SlotIndex i = 0; i < 27; ++i) EXPECT_NE(gItemSlots[HardwareMonitorSlots + i], nullptr) << i;
-}
+using ChainBuild = test::LibraryTest;
 
 // A presence item that was never built means no card: the extension items
 // leave the controller alone.

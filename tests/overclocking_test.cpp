@@ -8,6 +8,7 @@
 #include "core/arena.h"
 #include "core/chains.h"
 #include "core/firmware.h"
+#include "hw/chipset.h"
 #include "items/cpu/overclocking.h"
 #include "platform/sim_platform.h"
 #include "sim/acpi.h"
@@ -629,32 +630,7 @@ TEST_F(OcTest, FlexRatioWithoutItsVariableFails) {
 // --- Building the chain ----------------------------------------------------
 
 // The chain straight from the driver library, with the firmware reachable.
-class OcChain : public ::testing::Test {
- protected:
-  OcChain() {
-    sim::ConfigureDefaultBoard(board);
-  }
-
-  sim::Board board;
-  test::LibraryOnBoard library{board};
-};
-
-// Building reads the core count, the graphics control, the chipset byte and
-// the two capabilities answers, in this order, and no variable; every slot
-// of the group is filled.
-TEST_F(OcChain, BuildingReadsOnlyTheProcessorAndChipset) {
-  const uint64_t gets = board.Variables().GetCalls();
-  test::RunChain(InitOverclockingItems);
-  const std::vector<sim::Access> expected = {
-      {AccessKind::MsrRead, MsrCoreThreadCount, 8, 0x00040008},
-      {AccessKind::MemRead, HostBridgeGraphicsControl, 4, 0x241},
-      {AccessKind::MemRead, ChipsetGraphicsDefaultRegister, 1, 0x16},
-      MsrOut(kCapabilities1), MsrIn(0x0000010100000100), MsrIn(0x0000010100000100),
-      MsrOut(kCapabilities3), MsrIn(0x0000030100000100), MsrIn(0x0000030100000100)};
-  EXPECT_EQ(board.Trace().Entries(), expected);
-  EXPECT_EQ(board.Variables().GetCalls(), gets);
-  for (SlotIndex i = 0; i < 33; ++i) EXPECT_NE(gItemSlots[OverclockingSlots + i], nullptr) << i;
-}
+using OcChain = test::LibraryTest;
 
 // An item that does not fit is left out, and so are its start-up reads.
 TEST_F(OcChain, ItemsLeftOutOfAFullArenaReadNothing) {

@@ -15,6 +15,23 @@
 
 namespace test {
 
+// The CPUID leaves and MSRs read since the mark, in order, as "cpuid 0x1" or
+// "rdmsr 0x194".
+inline std::vector<std::string> ProcessorReads(const sim::Trace& trace, size_t mark = 0) {
+  std::vector<std::string> reads;
+  char line[32];
+  for (const sim::Access& a : trace.Since(mark)) {
+    if (a.Kind == sim::AccessKind::Cpuid)
+      std::snprintf(line, sizeof(line), "cpuid 0x%llx", static_cast<unsigned long long>(a.Address));
+    else if (a.Kind == sim::AccessKind::MsrRead)
+      std::snprintf(line, sizeof(line), "rdmsr 0x%llx", static_cast<unsigned long long>(a.Address));
+    else
+      continue;
+    reads.push_back(line);
+  }
+  return reads;
+}
+
 class ProcessorTest : public ::testing::Test {
  protected:
   // Every flex-ratio bit but the bins, so any use of the other bits shows.
@@ -28,22 +45,6 @@ class ProcessorTest : public ::testing::Test {
     board.Cpu().SetBrand(brand);
     board.Cpu().SetMsr(MsrFlexRatio, kFlexRatioNoise | (uint64_t{ocBins} << 17));
     board.Trace().Clear();
-  }
-
-  // The CPUID leaves and MSRs read, in order, as "cpuid 0x1" or "rdmsr 0x194".
-  std::vector<std::string> ProcessorReads() {
-    std::vector<std::string> reads;
-    char line[32];
-    for (const sim::Access& a : board.Trace().Entries()) {
-      if (a.Kind == sim::AccessKind::Cpuid)
-        std::snprintf(line, sizeof(line), "cpuid 0x%llx", static_cast<unsigned long long>(a.Address));
-      else if (a.Kind == sim::AccessKind::MsrRead)
-        std::snprintf(line, sizeof(line), "rdmsr 0x%llx", static_cast<unsigned long long>(a.Address));
-      else
-        continue;
-      reads.push_back(line);
-    }
-    return reads;
   }
 
   sim::Board board;

@@ -11,6 +11,7 @@
 #include "sim/board.h"
 #include "sim/default_board.h"
 #include "tests/fixture.h"
+#include "tests/library_fixture.h"
 #include "tests/test_names.h"
 
 namespace {
@@ -26,22 +27,14 @@ std::vector<uint8_t> Pattern(size_t size) {
   return bytes;
 }
 
-class StorageTest : public ::testing::Test {
+// A bare board: nothing but the variable each case seeds.
+class StorageTest : public test::LibraryTest {
  public:
-  StorageTest() {
-    SimAttachPlatform(board.PlatformOps());
-    gST = board.Firmware().SystemTable();
-    gBS = gST->BootServices;
-    gRT = gST->RuntimeServices;
-    Seed(Pattern(kVariableSize));
-  }
+  StorageTest() : LibraryTest(BoardSetUp::Bare) { Seed(Pattern(kVariableSize)); }
+  using LibraryTest::board;  // the path cases reach it
   ~StorageTest() override {
     EXPECT_EQ(board.Firmware().LivePoolAllocations(), 0u) << "a pool buffer was not freed";
     EXPECT_EQ(board.Firmware().PoolAllocations(), board.Firmware().PoolFrees());
-    SimAttachPlatform(nullptr);
-    gST = nullptr;
-    gBS = nullptr;
-    gRT = nullptr;
   }
 
   void Seed(std::vector<uint8_t> bytes, uint32_t attributes = kFull) {
@@ -66,8 +59,6 @@ class StorageTest : public ::testing::Test {
   static VariableItem Field(uint32_t offset, uint32_t size, uint32_t defaultValue = 0xEEEE) {
     return VariableItem(Descriptor(defaultValue), InVariable(PchSetupVariable, offset, size));
   }
-
-  sim::Board board;
 };
 
 using test::DriverTest;

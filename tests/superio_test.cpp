@@ -61,6 +61,31 @@ INSTANTIATE_TEST_SUITE_P(Registers, SioSetBitsTest,
                                            SetBitsCase{0x0B, 0xF0, 0x00, 0x3C, 0x3C}),
                          test::PrintedName());
 
+// The same bracket clearing the mask; the low-speed fan switch locks the fan
+// sources with it.
+class SioClearBitsTest : public SuperIoTest, public ::testing::WithParamInterface<SetBitsCase> {};
+
+TEST_P(SioClearBitsTest, ClearsTheMaskInOneConfigurationBracket) {
+  const SetBitsCase& c = GetParam();
+  chip.SetRegister(c.Device, c.Register, c.Before);
+  const size_t mark = board.Trace().Mark();
+  SioClearBits(c.Device, c.Register, c.Mask);
+  const std::vector<sim::Access> expected = {
+      PortOut(0x2E, 0x87),     PortOut(0x2E, 0x87),
+      PortOut(0x2E, 0x07),     PortOut(0x2F, c.Device),
+      PortOut(0x2E, c.Register), PortIn(0x2F, c.Before), PortOut(0x2F, c.After),
+      PortOut(0x2E, 0xAA),
+  };
+  EXPECT_EQ(board.Trace().Since(mark), expected);
+  EXPECT_EQ(chip.Register(c.Device, c.Register), c.After);
+  EXPECT_FALSE(chip.InConfigMode());
+}
+
+INSTANTIATE_TEST_SUITE_P(Registers, SioClearBitsTest,
+                         ::testing::Values(SetBitsCase{7, 0x28, 0x10, 0xF5, 0xE5},  // the fan-source lock
+                                           SetBitsCase{7, 0x28, 0x10, 0xE5, 0xE5},  // already clear: written back
+                                           SetBitsCase{0x0B, 0xF0, 0x81, 0xFF, 0x7E}));
+
 TEST_F(SuperIoTest, SetBitsReachesOnlyTheSelectedDevicesRegister) {
   chip.SetRegister(0x0A, 0xE0, 0x01);
   chip.SetRegister(0x0B, 0xE0, 0x02);

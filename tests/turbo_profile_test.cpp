@@ -23,6 +23,7 @@
 #include "sim/ec.h"
 #include "tests/fixture.h"
 #include "tests/library_fixture.h"
+#include "tests/processor_fixture.h"
 
 namespace {
 
@@ -175,21 +176,6 @@ class TurboEngineTest : public ::testing::Test {
     return request;
   }
 
-  std::vector<std::string> ProcessorReads(size_t mark) {
-    std::vector<std::string> reads;
-    char line[32];
-    for (const sim::Access& a : board.Trace().Since(mark)) {
-      if (a.Kind == sim::AccessKind::Cpuid)
-        std::snprintf(line, sizeof(line), "cpuid 0x%llx", static_cast<unsigned long long>(a.Address));
-      else if (a.Kind == sim::AccessKind::MsrRead)
-        std::snprintf(line, sizeof(line), "rdmsr 0x%llx", static_cast<unsigned long long>(a.Address));
-      else
-        continue;
-      reads.push_back(line);
-    }
-    return reads;
-  }
-
   sim::EmbeddedController& Ec() { return board.Device<sim::EmbeddedController>(); }
 
   friend class RecordingItem;
@@ -263,7 +249,7 @@ TEST_F(TurboEngineTest, AProcessorWithItsOwnKeyLoadsItsLevel3RowsAndReadsNoPlatf
   EXPECT_EQ(ApplyValues(TurboApplyTableB), RowValues(TurboModelTableB.Rows[kRowK18]));
   EXPECT_TRUE(sets.empty()) << "building sets nothing";
   EXPECT_TRUE(gets.empty());
-  for (const std::string& read : ProcessorReads(mark)) EXPECT_NE(read, "rdmsr 0xce");
+  for (const std::string& read : test::ProcessorReads(board.Trace(), mark)) EXPECT_NE(read, "rdmsr 0xce");
   ItemRequest get = {};
   item.Get(get);
   EXPECT_EQ(get.Status, StatusOk);
@@ -277,7 +263,7 @@ TEST_F(TurboEngineTest, AProcessorThatMatchesNothingReadsOnlyItsSignature) {
   const size_t mark = board.Trace().Mark();
   TurboProfileItem item(kTurboDescriptor);
   EXPECT_EQ(item.Supported, 0);
-  EXPECT_EQ(ProcessorReads(mark), std::vector<std::string>(2 * TurboKeyCount, "cpuid 0x1"));
+  EXPECT_EQ(test::ProcessorReads(board.Trace(), mark), std::vector<std::string>(2 * TurboKeyCount, "cpuid 0x1"));
   Values skipped;
   skipped.fill(kSkip);
   EXPECT_EQ(ApplyValues(TurboApplyTableA), skipped);
@@ -298,7 +284,7 @@ TEST_F(TurboEngineTest, TheCatchAllReadsPlatformInfoBinsAndEachCmosRatioOnce) {
   perTable.insert(perTable.end(), {"rdmsr 0xce", "rdmsr 0x194"});
   std::vector<std::string> expected = perTable;
   expected.insert(expected.end(), perTable.begin(), perTable.end());
-  EXPECT_EQ(ProcessorReads(mark), expected);
+  EXPECT_EQ(test::ProcessorReads(board.Trace(), mark), expected);
 
   std::vector<sim::Access> cmosPorts;
   for (const sim::Access& a : board.Trace().Since(mark))

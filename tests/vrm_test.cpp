@@ -437,28 +437,14 @@ TEST_F(VrmTest, MarkersAndHeaderChangeNothing) {
 
 // The chain run straight from the driver library, as a fresh load would run
 // it, so a test can leave the flag item out.
-class VrmChain : public ::testing::Test {
+class VrmChain : public test::LibraryTest {
  protected:
-  VrmChain() {
-    sim::ConfigureDefaultBoard(board);
-    board.Cmos().SetByte(kCmosIndex, kCmosFlagged);
-  }
+  VrmChain() { board.Cmos().SetByte(kCmosIndex, kCmosFlagged); }
   static void Run() {
     for (InitStep step = InitVrmItems(); step.Run;) step = step.Run();
   }
   sim::EmbeddedController& Ec() { return board.Device<sim::EmbeddedController>(); }
-
-  sim::Board board;
-  test::LibraryOnBoard library{board};
 };
-
-TEST_F(VrmChain, BuildingTouchesNoHardware) {
-  const uint64_t gets = board.Variables().GetCalls();
-  Run();
-  EXPECT_TRUE(board.Trace().Entries().empty());
-  EXPECT_EQ(board.Variables().GetCalls(), gets);
-  for (SlotIndex i = 0; i < 16; ++i) EXPECT_NE(gItemSlots[VrmSlots + i], nullptr) << i;
-}
 
 // Without the flag item a Set leaves CMOS alone and does the rest.
 TEST_F(VrmChain, AnAbsentFlagItemIsSkipped) {

@@ -1,14 +1,15 @@
-// The device group: header, "Ozu Charger", the "ASMUSB31BC" setting in
-// "Setup", USB battery charging on top of it, and the EC watchdog.
+// The device group's classes: the charger mode, USB battery charging on top
+// of the "ASMUSB31BC" setting, and the EC watchdog.
 #include "items/board/devices.h"
 
 #include "core/chains.h"
+#include "core/module_state.h"
 #include "core/storage.h"
 #include "hw/cmos.h"
 #include "hw/ec.h"
 #include "items/board/usb_charging.h"
 
-constinit uint8_t gChargerMode = 0;
+TORVANE_MODULE_STATE constinit uint8_t gChargerMode = 0;
 
 // The CMOS bit is written, never read back: Get reports what Set was given.
 void ChargerItem::Get(ItemRequest& request) {
@@ -40,15 +41,7 @@ void UsbBatteryChargingItem::Get(ItemRequest& request) {
 void UsbBatteryChargingItem::Set(ItemRequest& request) {
   const uint8_t enable = request.Value == 1 ? 1 : 0;
   uint32_t status = StatusOk;
-  if (request.Flags & StoreFlag) {
-    if (BoardItem* setting = ItemSlot(SlotAsmUsb31Bc)) {
-      ItemRequest stored = {};
-      stored.Value = enable;
-      stored.Flags = StoreFlag;
-      setting->Set(stored);
-      if (stored.Status == StatusFailed) status = StatusFailed;
-    }
-  }
+  if ((request.Flags & StoreFlag) && SetThroughSlot(SlotAsmUsb31Bc, enable) == StatusFailed) status = StatusFailed;
   if (request.Flags & ApplyFlag) ApplyUsbBatteryCharging(enable);
   request.Status = status;
 }
@@ -58,31 +51,3 @@ void EcWatchdogItem::Set(ItemRequest& request) {
   EcWrite(EcWatchdog, EcWatchdogCode(static_cast<uint8_t>(request.Value)));
   request.Status = StatusOk;
 }
-
-namespace {
-
-constexpr const ItemClass* Constant = &ClassOf<ConstantItem>;
-constexpr const ItemClass* Variable = &ClassOf<VariableItem>;
-constexpr const ItemClass* Charger = &ClassOf<ChargerItem>;
-constexpr const ItemClass* UsbBatteryCharging = &ClassOf<UsbBatteryChargingItem>;
-constexpr const ItemClass* Watchdog = &ClassOf<EcWatchdogItem>;
-
-constexpr ItemRow kDeviceItems[] = {
-    {.Id = 0x110600A0, .Class = Constant, .Flags = 0x40000000},
-    // Two values, 0 and 3.
-    {.Id = 0x11060012, .Name = "Ozu Charger", .Class = Charger, .Flags = 0x20000000, .Step = 3, .Count = 2},
-    {.Id = 0x112FF000, .Name = "ASMUSB31BC", .Class = Variable, .Step = 1, .Count = 2,
-     .Args = InVariable(SetupVariable, 0x100A, 1)},
-    {.Id = 0x11060013, .Name = "Asmedia USB Battery Charging Support", .Class = UsbBatteryCharging, .Step = 1,
-     .Count = 2},
-    {.Id = 0x11060007, .Name = "ENE EC Watch Dog Timer", .Class = Watchdog, .Flags = 0x20000000},
-};
-
-static_assert(sizeof(kDeviceItems) / sizeof(kDeviceItems[0]) == GamingLedSlots - DeviceSlots);
-static_assert(kDeviceItems[SlotAsmUsb31Bc - DeviceSlots].Id == 0x112FF000);
-
-}  // namespace
-
-const ItemGroup kDeviceGroup = GroupOf<kDeviceItems, DeviceSlots>;
-
-InitStep InitDeviceItems() { return ItemStep<kDeviceItems, DeviceSlots>(); }

@@ -22,19 +22,19 @@ constexpr uint8_t EcWatchdogCode(uint8_t setting) { return static_cast<uint8_t>(
 class ChargerItem : public BoardItem {
  public:
   using BoardItem::BoardItem;
-  void Get(ItemRequest& request) override;  // ChargerGet
-  void Set(ItemRequest& request) override;  // ChargerSet
+  void Get(ItemRequest& request) override;
+  void Set(ItemRequest& request) override;
 };
 
 class UsbBatteryChargingItem : public BoardItem {
  public:
   using BoardItem::BoardItem;
-  void Get(ItemRequest& request) override;  // UsbBatteryChargingGet
-  void Set(ItemRequest& request) override;  // UsbBatteryChargingSet
+  void Get(ItemRequest& request) override;
+  void Set(ItemRequest& request) override;
 };
 
 class EcWatchdogItem : public BoardItem {
  public:
   using BoardItem::BoardItem;
-  void Set(ItemRequest& request) override;  // EcWatchdogSet; Get is unsupported
+  void Set(ItemRequest& request) override;  // Get is unsupported
 };

@@ -2,7 +2,9 @@
 // mailbox transfer, each wait bounded by AsmediaMailboxPollLimit.
 #include "items/board/usb_charging.h"
 
-constinit PhysicalPointer gAsmediaConfig;
+#include "core/module_state.h"
+
+TORVANE_MODULE_STATE constinit PhysicalPointer gAsmediaConfig;
 
 namespace {
 
@@ -53,11 +55,11 @@ bool AsmediaSetBatteryCharging(uint8_t enable) {
 }
 
 void ApplyUsbBatteryCharging(uint8_t enable) {
-  ScopedMapping window(PciExpressWindowBase, PciExpressWindowLength);
+  PciExpressMapping window;
   if (!window) return;
   // 0: the port has no bus assigned; 64 and above lie beyond the window.
-  const uint8_t bus = window->Read8(UsbRootPortSubordinateBus);
+  const uint8_t bus = window.Config(0, UsbRootPortDevice, UsbRootPortFunction).Read8(PciSubordinateBusRegister);
   if (bus == 0 || bus >= PciExpressWindowBuses) return;
-  gAsmediaConfig = PhysicalPointer(window->Address() + PciConfigOffset(bus, 0, 0, 0));
+  gAsmediaConfig = window.Config(bus, 0, 0);
   AsmediaSetBatteryCharging(enable);
 }

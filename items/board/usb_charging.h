@@ -1,29 +1,17 @@
 // Battery charging of the USB controller on the bus behind PCI Express root
-// port 0:1D.2, set through a mailbox in the controller's configuration space.
-// The configuration space is reached through the enhanced configuration
-// window at a fixed base, whatever the ACPI tables say.
+// port 0:1D.2, set through a mailbox in the controller's configuration space,
+// which the PCI Express configuration window reaches.
 #pragma once
 
 #include <stdint.h>
 
-#include "hw/memory.h"
-
-// The window: 64 buses of 1 MiB, each function's 4 KiB at
-// bus << 20 | device << 15 | function << 12.
-inline constexpr uint64_t PciExpressWindowBase = 0xF8000000;
-inline constexpr uint32_t PciExpressWindowLength = 0x4000000;
-inline constexpr uint32_t PciExpressWindowBuses = 64;
-
-constexpr uint64_t PciConfigOffset(uint32_t bus, uint32_t device, uint32_t function, uint32_t reg) {
-  return static_cast<uint64_t>(bus) << 20 | device << 15 | function << 12 | reg;
-}
-
-inline constexpr uint32_t PciSubordinateBusRegister = 0x1A;  // u8, in a bridge's header
+#include "hw/pcie.h"
 
 // The root port's subordinate bus is the bus the controller sits on: the
 // controller is the one device below the port.
-inline constexpr uint64_t UsbRootPortSubordinateBus = PciConfigOffset(0, 0x1D, 2, PciSubordinateBusRegister);
-static_assert(UsbRootPortSubordinateBus == 0xEA01A);
+inline constexpr uint32_t UsbRootPortDevice = 0x1D;
+inline constexpr uint32_t UsbRootPortFunction = 2;
+static_assert(PciConfigAddress(0, UsbRootPortDevice, UsbRootPortFunction, PciSubordinateBusRegister) == 0xF80EA01A);
 
 // The mailbox, in the controller's configuration space (device 0, function 0).
 inline constexpr uint64_t AsmediaMailboxControl = 0xE0;  // u8

@@ -3,6 +3,7 @@
 // graphics frequency in the processor and the chipset.
 #include "items/cpu/overclocking.h"
 
+#include "hw/chipset.h"
 #include "hw/ec.h"
 #include "hw/hpet.h"
 #include "platform/platform.h"

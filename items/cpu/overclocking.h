@@ -1,8 +1,7 @@
-// The overclocking group's item classes and the processor and chipset
-// registers they use: the overclocking mailbox, the core count, the host
-// bridge's graphics control and two chipset graphics registers; the DRAM
-// voltage in embedded-controller RAM; and settings that only describe a
-// range of values.
+// The overclocking group's item classes and the processor registers they
+// use: the overclocking mailbox and the core count (the chipset registers of
+// the graphics frequency are hw/chipset.h's); the DRAM voltage in
+// embedded-controller RAM; and settings that only describe a range of values.
 #pragma once
 
 #include <stdint.h>
@@ -34,22 +33,6 @@ inline constexpr uint64_t MailboxCapabilityBit8 = 1ull << 8;
 // the caller goes on as after a finished one.
 inline constexpr uint32_t MailboxReadLimit = 10000;
 
-// The PCI Express configuration window, and register 0x50 of the host
-// bridge (bus 0, device 0, function 0) in it.
-inline constexpr uint64_t PciExpressWindow = 0xF8000000;
-inline constexpr uint64_t HostBridgeGraphicsControl = PciExpressWindow + 0x50;
-inline constexpr uint32_t GraphicsControlIgdDisabled = 1u << 1;  // the integrated graphics is disabled
-
-// Chipset registers of the graphics frequency: a byte one above the item's
-// Default, and the byte that takes each ratio written.
-inline constexpr uint64_t ChipsetGraphicsDefaultRegister = 0xFED15998;
-inline constexpr uint64_t ChipsetGraphicsRatioRegister = 0xFED15994;
-
-// Descriptor bits set at start-up; whoever reads the descriptors gives them
-// their meaning.
-inline constexpr uint32_t ItemFlagBit26 = 0x04000000;
-inline constexpr uint32_t ItemFlagBit30 = 0x40000000;
-
 // One mailbox exchange: writes the word, then reads the register until the
 // run bit is clear or MailboxReadLimit reads were made. Returns the last read.
 uint64_t MailboxExchange(uint64_t word);
@@ -72,8 +55,8 @@ class OcSettingItem : public VariableItem {
 class DramVoltageItem : public VariableItem {
  public:
   using VariableItem::VariableItem;
-  void Get(ItemRequest& request) override;  // ReadDramVoltage
-  void Set(ItemRequest& request) override;  // WriteDramVoltage
+  void Get(ItemRequest& request) override;
+  void Set(ItemRequest& request) override;
 };
 
 inline constexpr uint32_t DramVoltageCodeOffset = 0x98;
@@ -100,8 +83,8 @@ class GraphicsFrequencyItem : public BoardItem {
  public:
   // args.Extra: the GraphicsMailboxWords.
   GraphicsFrequencyItem(const ItemDescriptor& descriptor, const ItemArgs& args);
-  void Get(ItemRequest& request) override;  // ReadGraphicsRatio
-  void Set(ItemRequest& request) override;  // WriteGraphicsRatio
+  void Get(ItemRequest& request) override;
+  void Set(ItemRequest& request) override;
 
   uint64_t MailboxParamA = 0;
   uint64_t MailboxParamB = 0;
@@ -111,7 +94,7 @@ class GraphicsFrequencyItem : public BoardItem {
 class FlexRatioItem : public VariableItem {
  public:
   using VariableItem::VariableItem;
-  void Get(ItemRequest& request) override;  // GetFlexRatio
+  void Get(ItemRequest& request) override;
   void Set(ItemRequest& request) override;  // SetReportOk
 };
 

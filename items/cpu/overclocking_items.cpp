@@ -34,20 +34,20 @@ constexpr ItemArgs MailboxWords() {
 }
 
 constexpr ItemRow kOverclockingItems[] = {
-    {.Id = 0x030600A0, .Class = Constant, .Flags = 0x40000000},
-    {.Id = 0x03010011, .Name = "BCLK Frequency", .Class = OcSetting, .Flags = 0x40000000, .Default = 6000,
+    {.Id = 0x030600A0, .Class = Constant, .Flags = ItemFlagBit30},
+    {.Id = 0x03010011, .Name = "BCLK Frequency", .Class = OcSetting, .Flags = ItemFlagBit30, .Default = 6000,
      .Base = Coded(0xFF009C40), .Step = 10, .Count = 46001, .Args = InOcSettings(0x3A, 4)},
-    {.Id = 0x03020040, .Name = "PCH Core Voltage", .Class = OcSetting, .Flags = 0x20000000, .Default = 10,
+    {.Id = 0x03020040, .Name = "PCH Core Voltage", .Class = OcSetting, .Flags = ItemFlagBit29, .Default = 10,
      .Base = Coded(0xFE015F90), .Step = 1000, .Count = 91, .Args = InOcSettings(0x466, 2)},
-    {.Id = 0x03020032, .Name = "DRAM Voltage", .Class = DramVoltage, .Flags = 0x20000000,
+    {.Id = 0x03020032, .Name = "DRAM Voltage", .Class = DramVoltage, .Flags = ItemFlagBit29,
      .Base = Coded(0xFF002730), .Step = 66, .Count = 153, .Args = InOcSettings(0x412, 2)},
-    {.Id = 0x03020012, .Name = "CPU Core Voltage", .Class = OcSetting, .Flags = 0x20000000, .Base = 600,
+    {.Id = 0x03020012, .Name = "CPU Core Voltage", .Class = OcSetting, .Flags = ItemFlagBit29, .Base = 600,
      .Step = 5, .Count = 221, .Args = InOcSettings(0x292, 1)},
-    {.Id = 0x03020061, .Name = "CPU Graphics Voltage", .Class = OcSetting, .Flags = 0x20000000, .Base = 600,
+    {.Id = 0x03020061, .Name = "CPU Graphics Voltage", .Class = OcSetting, .Flags = ItemFlagBit29, .Base = 600,
      .Step = 5, .Count = 221, .Args = InOcSettings(0x292, 1)},
-    {.Id = 0x03020038, .Name = "CPU VCCIO Voltage", .Class = OcSetting, .Flags = 0x20000000, .Default = 4,
+    {.Id = 0x03020038, .Name = "CPU VCCIO Voltage", .Class = OcSetting, .Flags = ItemFlagBit29, .Default = 4,
      .Base = Coded(0xFE015F90), .Step = 1250, .Count = 73, .Args = InOcSettings(0x538, 2)},
-    {.Id = 0x03020039, .Name = "CPU System Agent Voltage", .Class = OcSetting, .Flags = 0x20000000,
+    {.Id = 0x03020039, .Name = "CPU System Agent Voltage", .Class = OcSetting, .Flags = ItemFlagBit29,
      .Default = 28, .Base = Coded(0xFE011170), .Step = 1250, .Count = 89, .Args = InOcSettings(0x538, 2)},
     {.Id = 0x03FF0030, .Class = Variable, .Args = InOcSettings(0x292, 1)},
     {.Id = 0x03FF0091, .Class = Variable, .Args = InOcSettings(0x293, 1)},
@@ -60,10 +60,10 @@ constexpr ItemRow kOverclockingItems[] = {
     {.Id = 0x0300FF17, .Class = Cmos, .Step = 1, .Count = 1, .Args = InCmos(0x48, 0xFF, 0)},
     {.Id = 0x0300FF18, .Class = Cmos, .Step = 1, .Count = 1, .Args = InCmos(0x5D, 0x01, 0)},
     {.Id = 0x03FF0058, .Class = Variable, .Args = InOcSettings(0x2266, 1)},
-    {.Id = 0x03060013, .Name = "CPU Turbo Ratio", .Class = NoOp, .Flags = 0x40000000, .Step = 1, .Count = 84},
-    {.Id = 0x030600F9, .Name = "Default CPU Turbo Ratio", .Class = NoOp, .Flags = 0x20000000, .Base = 12,
+    {.Id = 0x03060013, .Name = "CPU Turbo Ratio", .Class = NoOp, .Flags = ItemFlagBit30, .Step = 1, .Count = 84},
+    {.Id = 0x030600F9, .Name = "Default CPU Turbo Ratio", .Class = NoOp, .Flags = ItemFlagBit29, .Base = 12,
      .Step = 1, .Count = 76},
-    {.Id = 0x030600F0, .Name = "Physical core select", .Class = ByteValue, .Flags = 0x40000000},  // Count: cores
+    {.Id = 0x030600F0, .Name = "Physical core select", .Class = ByteValue, .Flags = ItemFlagBit30},  // Count: cores
     {.Id = 0x030600FD, .Name = "CPU Cache Ratio", .Class = StatusOnly, .Base = 8, .Step = 1, .Count = 76},
     {.Id = 0x03FF0050, .Class = Variable, .Args = InOcSettings(0xFF, 1)},
     {.Id = 0x03FF0052, .Class = Variable, .Args = InOcSettings(0x1E37, 2)},
@@ -79,10 +79,10 @@ constexpr ItemRow kOverclockingItems[] = {
     {.Id = 0x030100FB, .Name = "CPU Flex Ratio", .Class = FlexRatio, .Step = 1, .Count = 29,
      .Args = InOcSettings(0x2370, 1)},
 };
+static_assert(CountOf(kOverclockingItems) == ItemGroupSizes[OverclockingGroup]);
 
 constexpr size_t kPhysicalCoreSelect = 21;
 
-static_assert(sizeof(kOverclockingItems) / sizeof(kOverclockingItems[0]) == 33);
 static_assert(kOverclockingItems[kPhysicalCoreSelect].Id == 0x030600F0);
 
 constexpr ItemId IdAt(SlotIndex slot) { return kOverclockingItems[slot - OverclockingSlots].Id; }

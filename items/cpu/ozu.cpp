@@ -1,6 +1,5 @@
-// The Ozu overclocking group: its header, "Ozu Overclocking" and
-// "Customized ratio setting" in the overclocking settings variable, and
-// their operations, which reach items of other groups through their slots.
+// The Ozu overclocking items' operations, which reach items of other groups
+// through their slots.
 #include "items/cpu/ozu.h"
 
 #include "core/chains.h"
@@ -8,16 +7,6 @@
 #include "platform/platform.h"
 
 namespace {
-
-// A Set of another item with a request of its own; an absent item is skipped.
-void SetThroughSlot(SlotIndex slot, uint32_t value) {
-  BoardItem* item = ItemSlot(slot);
-  if (!item) return;
-  ItemRequest request = {};
-  request.Value = value;
-  request.Flags = StoreFlag;
-  item->Set(request);
-}
 
 template <size_t N>
 void ClearRatios(const SlotIndex (&slots)[N]) {
@@ -68,46 +57,3 @@ void CustomRatioItem::Set(ItemRequest& request) {
   if (BoardItem* marker = ItemSlot(SlotTuningChangeMarker)) marker->Set(request);
   request.Status = stored;
 }
-
-namespace {
-
-constexpr const ItemClass* Constant = &ClassOf<ConstantItem>;
-constexpr const ItemClass* OzuOverclocking = &ClassOf<OzuOverclockingItem>;
-constexpr const ItemClass* CustomRatio = &ClassOf<CustomRatioItem>;
-
-constexpr const char* const OzuOverclockingOptionNames[] = {"Auto", "Manual", nullptr, "Profile", nullptr,
-                                                            "Memory EPP"};
-static_assert(sizeof(OzuOverclockingOptionNames) / sizeof(OzuOverclockingOptionNames[0]) == 6);
-
-constexpr ItemRow kOzuOverclockingItems[] = {
-    {.Id = 0x090600A0, .Class = Constant, .Flags = 0x40000000, .Default = 1},
-    {.Id = 0x09080000, .Name = "Ozu Overclocking", .Class = OzuOverclocking, .Count = 6,
-     .Options = OzuOverclockingOptionNames, .Args = InVariable(OcSettingsVariable, 0x0, 2)},
-    // Flags bit 26 comes from the processor at start-up.
-    {.Id = 0x09060001, .Name = "Customized ratio setting", .Class = CustomRatio, .Flags = 0x40000000, .Count = 4,
-     .Args = InVariable(OcSettingsVariable, 0x2266, 1)},
-};
-
-constexpr size_t kCustomizedRatio = 2;
-
-static_assert(sizeof(kOzuOverclockingItems) / sizeof(kOzuOverclockingItems[0]) == 3);
-static_assert(kOzuOverclockingItems[SlotOzuOverclocking - OzuOverclockingSlots].Id == 0x09080000);
-static_assert(kOzuOverclockingItems[SlotCustomizedRatio - OzuOverclockingSlots].Id == 0x09060001);
-static_assert(SlotCustomizedRatio == OzuOverclockingSlots + kCustomizedRatio);
-
-}  // namespace
-
-// The last step builds "Customized ratio setting", then marks its descriptor
-// when the processor's turbo ratio limits are not programmable.
-template <>
-InitStep ItemStep<kOzuOverclockingItems, OzuOverclockingSlots, kCustomizedRatio>() {
-  const InitStep next = BuildRowStep<kOzuOverclockingItems, OzuOverclockingSlots, kCustomizedRatio>();
-  if (BoardItem* item = ItemSlot(SlotCustomizedRatio))
-    if ((platform::ReadMsr(MsrPlatformInfo) & PlatformInfoProgrammableRatioLimits) == 0)
-      item->Descriptor.Flags |= ItemFlagBit26;
-  return next;
-}
-
-const ItemGroup kOzuOverclockingGroup = GroupOf<kOzuOverclockingItems, OzuOverclockingSlots>;
-
-InitStep InitOzuOverclockingItems() { return ItemStep<kOzuOverclockingItems, OzuOverclockingSlots>(); }

@@ -16,7 +16,7 @@ inline constexpr uint32_t OzuModeManual = 1;
 class OzuOverclockingItem : public VariableItem {
  public:
   using VariableItem::VariableItem;
-  void Get(ItemRequest& request) override;  // GetOzuOverclockingMode
+  void Get(ItemRequest& request) override;
   void Set(ItemRequest& request) override;  // SetReportOk
 };
 
@@ -30,6 +30,6 @@ inline constexpr uint32_t CustomRatioReported = 2;
 class CustomRatioItem : public VariableItem {
  public:
   using VariableItem::VariableItem;
-  void Get(ItemRequest& request) override;  // GetCustomRatioMode
-  void Set(ItemRequest& request) override;  // ApplyCustomRatioMode
+  void Get(ItemRequest& request) override;
+  void Set(ItemRequest& request) override;
 };

@@ -1,5 +1,5 @@
-// The tune-profile group: header and the two tune-profile settings, and the
-// threshold tables the Extreme setting answers from.
+// The tune-profile settings' operations and the threshold tables the
+// Extreme setting answers from.
 #include "items/cpu/tune_profile.h"
 
 #include "core/chains.h"
@@ -7,18 +7,6 @@
 #include "items/cpu/performance.h"
 
 namespace {
-
-constexpr ItemId kExtremeTuneProfile = 0x05060003;
-constexpr ItemId kAggressiveTuneProfile = 0x05060007;
-
-constexpr const ItemClass* Constant = &ClassOf<ConstantItem>;
-constexpr const ItemClass* TuneProfile = &ClassOf<TuneProfileItem>;
-
-constexpr ItemRow kTuneProfileItems[] = {
-    {.Id = 0x050600A0, .Class = Constant, .Flags = 0x40000000, .Default = 1},
-    {.Id = kExtremeTuneProfile, .Name = "Extreme Tune profile setting", .Class = TuneProfile},
-    {.Id = kAggressiveTuneProfile, .Name = "Aggressive Tune profile setting", .Class = TuneProfile},
-};
 
 // An entry covers the request values up to and including its Bound.
 struct TuneEntry {
@@ -53,7 +41,7 @@ constexpr uint32_t kAggressiveAnswer = 35;
 // a block gets nothing written but the room it needs, and a failure: there
 // is nowhere to answer.
 void GetExtremeTuneProfile(ItemRequest& request) {
-  SetItemInSlot(SlotItem0B24FF55, 0);
+  SetThroughSlot(SlotItem0B24FF55, 0);
   const bool millivolts = TakesVcoreInMillivolts(ProcessorSignature());
   const TuneEntry* table = millivolts ? TuneVcoreMvTable : TuneVcoreOffsetTable;
 
@@ -83,16 +71,12 @@ void GetExtremeTuneProfile(ItemRequest& request) {
 
 // The two items share the class and are told apart by their ItemId.
 void TuneProfileItem::Get(ItemRequest& request) {
-  if (Id() == kExtremeTuneProfile) {
+  if (Id() == ExtremeTuneProfile) {
     GetExtremeTuneProfile(request);
     return;
   }
-  if (Id() == kAggressiveTuneProfile) request.Value = kAggressiveAnswer;
+  if (Id() == AggressiveTuneProfile) request.Value = kAggressiveAnswer;
   request.Status = StatusOk;
 }
 
 void TuneProfileItem::Set(ItemRequest& request) { AcceptGetSet(request); }
-
-const ItemGroup kTuneProfileGroup = GroupOf<kTuneProfileItems, TuneProfileSlots>;
-
-InitStep InitTuneProfileItems() { return ItemStep<kTuneProfileItems, TuneProfileSlots>(); }

@@ -159,7 +159,7 @@ void ResetTurboTables() {
 
 void ApplyTurboProfile(TurboProfileItem& item, ItemRequest& request) {
   const uint32_t word = request.Value;
-  SetItemInSlot(SlotItem0B24FF55, 0);
+  SetThroughSlot(SlotItem0B24FF55, 0);
   ClearEcTurboState();
   if (word & StepDownFlag)
     StepDown(item);
@@ -182,7 +182,7 @@ void ApplyTurboProfile(TurboProfileItem& item, ItemRequest& request) {
       // when T5 is the greater.
       const uint16_t ratio = ApplyValueOf(TurboApplyTableB, SlotItem0B24FF11);
       const uint16_t t4 = ApplyValueOf(TurboApplyTableB, SlotItem0B24FF19);
-      SetItemInSlot(SlotTuningChangeMarker, ratio > t4 ? 1 : 0);
+      SetThroughSlot(SlotTuningChangeMarker, ratio > t4 ? 1 : 0);
     }
     HandOn(SlotItem03FF0055, request,
            TakesVcoreInMillivolts(ProcessorSignature()) ? kProfileVoltageModeMillivolts : kProfileVoltageMode);

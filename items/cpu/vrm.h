@@ -18,8 +18,8 @@ extern uint8_t gVrmManualFrequency;
 class VrmOptionItem : public VariableItem {
  public:
   using VariableItem::VariableItem;
-  void Get(ItemRequest& request) override;  // ReadVrmOption
-  void Set(ItemRequest& request) override;  // WriteVrmOption
+  void Get(ItemRequest& request) override;
+  void Set(ItemRequest& request) override;
 
   uint32_t LastValue = 0;  // the whole Value of the last Set
 };
@@ -29,8 +29,8 @@ class VrmOptionItem : public VariableItem {
 class VrmFixedFrequencyItem : public VariableItem {
  public:
   using VariableItem::VariableItem;
-  void Get(ItemRequest& request) override;  // GetVrmFixedFrequency
-  void Set(ItemRequest& request) override;  // WriteVrmFixedFrequency
+  void Get(ItemRequest& request) override;
+  void Set(ItemRequest& request) override;
 
   uint32_t LastValue = 0;
 };

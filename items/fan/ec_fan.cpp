@@ -34,11 +34,16 @@ const uint32_t* BlockWords(const ItemRequest& request, uint32_t words) {
   return static_cast<const uint32_t*>(request.Block);
 }
 
-// The fan's bit cleared, then set when `on`; any other selector keeps the
-// bits as read (and the caller writes them back all the same).
-uint8_t WithFanBit(uint8_t bits, const ExtFan* fan, bool on) {
-  if (!fan) return bits;
-  return static_cast<uint8_t>(on ? bits | fan->Bit : bits & ~fan->Bit);
+// The fan's bit, cleared and then set when `on`; any other selector changes
+// no bit (and the caller writes the bits back all the same).
+struct FanBitChange {
+  uint8_t Clear = 0;
+  uint8_t Set = 0;
+};
+
+FanBitChange ChangeFanBit(const ExtFan* fan, bool on) {
+  if (!fan) return {};
+  return {fan->Bit, on ? fan->Bit : uint8_t{0}};
 }
 
 void StepUnitSet(ItemRequest& request, uint8_t address) {
@@ -91,7 +96,7 @@ void WeightedFanCurveSet(ItemRequest& request) {
     EcWrite(static_cast<uint8_t>(EcFanCurve0 + 2 * pair), LowByte(block[5 + pair]));
     EcWrite(static_cast<uint8_t>(EcFanCurve0 + 2 * pair + 1), LowByte(block[2 + pair]));
   }
-  EcWrite(EcFanWeightedCurveBits, static_cast<uint8_t>(EcRead(EcFanWeightedCurveBits) | fan->WeightedBit));
+  EcUpdateBits(EcFanWeightedCurveBits, 0, fan->WeightedBit);
   request.Status = StatusOk;
 }
 
@@ -102,7 +107,9 @@ void FanOffSet(ItemRequest& request) {
     return;
   }
   EcWrite(EcPageSelect, EcPage0);
-  const uint8_t bits = WithFanBit(EcRead(EcFanOffBits), FindFan(LowByte(block[0])), block[1] != 0);
+  // Page 0 is selected again between the read and the write-back.
+  const FanBitChange change = ChangeFanBit(FindFan(LowByte(block[0])), block[1] != 0);
+  const auto bits = static_cast<uint8_t>((EcRead(EcFanOffBits) & ~change.Clear) | change.Set);
   EcWrite(EcPageSelect, EcPage0);
   EcWrite(EcFanOffBits, bits);
   request.Status = StatusOk;
@@ -119,7 +126,8 @@ void EcFanRpmModeSet(ItemRequest& request) {
     return;
   }
   EcWrite(EcPageSelect, EcPage0);
-  EcWrite(EcFanRpmModeBits, WithFanBit(EcRead(EcFanRpmModeBits), FindFan(block[0]), block[1] != 0));
+  const FanBitChange change = ChangeFanBit(FindFan(block[0]), block[1] != 0);
+  EcUpdateBits(EcFanRpmModeBits, change.Clear, change.Set);
   request.Status = StatusOk;
 }
 

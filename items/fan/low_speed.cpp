@@ -2,26 +2,22 @@
 // controller's low-speed threshold and mode of each switched fan.
 #include "items/fan/low_speed.h"
 
+#include "core/module_state.h"
 #include "hw/ec.h"
-#include "hw/memory.h"
-#include "hw/port.h"
+#include "hw/gpio.h"
+#include "hw/sio_hwm.h"
 #include "hw/superio.h"
 #include "items/fan/source_lists.h"
 #include "items/fan/sources.h"
 
 namespace {
 
-struct Pad {
-  uint8_t Port;
-  uint16_t Offset;
-};
-
 constexpr uint8_t kNoList = 0xFF;
 
 struct LowSpeedFan {
   ItemId Switch;
-  Pad StatusPad;
-  Pad AuxPad;
+  GpioPad StatusPad;
+  GpioPad AuxPad;
   uint8_t EcFanCode;
   uint8_t Bank;
   uint8_t List;  // FanSourceList index, or kNoList for the CPU fan's one source
@@ -36,11 +32,8 @@ constexpr LowSpeedFan kLowSpeedFanTable[] = {
 constexpr uint32_t kLowSpeedFans = sizeof(kLowSpeedFanTable) / sizeof(kLowSpeedFanTable[0]);
 
 // Set once a fan's AuxPad and controller mode were first prepared.
-uint8_t gPadPrepared[kLowSpeedFans];
+TORVANE_MODULE_STATE constinit uint8_t gPadPrepared[kLowSpeedFans] = {};
 
-// Held at 0 while the curve is written.
-constexpr uint8_t kCurveHolds[] = {0x03, 0x04, 0x66};
-constexpr uint8_t kCurveRegisters[8] = {0x21, 0x22, 0x23, 0x24, 0x27, 0x28, 0x29, 0x2A};
 constexpr uint8_t kCoolPrefillFirst = 4;  // registers 0x27-0x2A get 0xFF first in the cool branch
 
 constexpr uint8_t kEcModeOff = 0x00;  // forced or released
@@ -57,28 +50,6 @@ const LowSpeedFan* FindFan(ItemId id, uint32_t& index) {
   return nullptr;
 }
 
-PhysicalPointer PadRegister(Pad pad) { return PhysicalPointer(GpioPadBase | (uint64_t{pad.Port} << 16) | pad.Offset); }
-
-void PadDrive(Pad pad, bool high) {
-  const PhysicalPointer reg = PadRegister(pad);
-  reg.Write8(1, static_cast<uint8_t>((reg.Read8(1) & ~GpioPadOutputDisable) | GpioPadInputDisable));
-  const uint8_t level = reg.Read8(0);
-  reg.Write8(0, static_cast<uint8_t>(high ? level | GpioPadLevel : level & ~GpioPadLevel));
-}
-
-void PadRelease(Pad pad) {
-  const PhysicalPointer reg = PadRegister(pad);
-  reg.Write8(1, static_cast<uint8_t>((reg.Read8(1) & ~GpioPadInputDisable) | GpioPadOutputDisable));
-}
-
-// Enter, select the device, clear the mask in the register named once, leave.
-void SioClearBits(uint8_t device, uint8_t reg, uint8_t mask) {
-  SioConfigMode config;
-  SioSelectDevice(device);
-  PortWrite8(SioIndexPort, reg);
-  PortWrite8(SioDataPort, static_cast<uint8_t>(PortRead8(SioDataPort) & ~mask));
-}
-
 // The hottest of the first sources; 0, reading nothing, for an empty list or
 // one longer than the controller follows.
 uint8_t HottestSource(const uint32_t* sources, uint32_t count) {
@@ -91,8 +62,8 @@ uint8_t HottestSource(const uint32_t* sources, uint32_t count) {
   return hottest;
 }
 
-void WriteCurve(const uint8_t (&curve)[8]) {
-  for (uint32_t i = 0; i < 8; ++i) HwmWriteSelected(kCurveRegisters[i], curve[i]);
+void WriteCurve(const uint8_t (&curve)[HwmFanCurvePoints]) {
+  for (uint32_t i = 0; i < HwmFanCurvePoints; ++i) HwmWriteSelected(HwmFanCurve[i], curve[i]);
 }
 
 void ApplyAutomatic(const LowSpeedFan& fan, const LowSpeedRecord& record, const uint32_t* sources, uint32_t count) {
@@ -100,22 +71,22 @@ void ApplyAutomatic(const LowSpeedFan& fan, const LowSpeedRecord& record, const 
   const uint8_t t = HottestSource(sources, count);
   HwmSelectBank(fan.Bank);  // a "CPU" reading leaves bank 0 selected
   EcWrite(EcFanLowSpeedThreshold, threshold);
-  uint8_t held[sizeof(kCurveHolds)];
-  for (uint32_t i = 0; i < sizeof(kCurveHolds); ++i) HwmReadRegister(fan.Bank, kCurveHolds[i], held[i]);
-  for (uint8_t reg : kCurveHolds) HwmWriteRegister(fan.Bank, reg, 0);
+  uint8_t held[sizeof(HwmFanCurveHolds)];
+  for (uint32_t i = 0; i < sizeof(HwmFanCurveHolds); ++i) HwmReadRegister(fan.Bank, HwmFanCurveHolds[i], held[i]);
+  for (uint8_t reg : HwmFanCurveHolds) HwmWriteRegister(fan.Bank, reg, 0);
   if (t > threshold) {
-    PadDrive(fan.StatusPad, true);
-    PadDrive(fan.AuxPad, true);
+    GpioPadDrive(fan.StatusPad, true);
+    GpioPadDrive(fan.AuxPad, true);
     EcWrite(EcFanLowSpeedMode, kEcModeHot);
     WriteCurve(record.HotCurve);
   } else {
-    PadDrive(fan.AuxPad, false);
+    GpioPadDrive(fan.AuxPad, false);
     EcWrite(EcFanLowSpeedMode, kEcModeCool);
-    for (uint32_t i = kCoolPrefillFirst; i < 8; ++i) HwmWriteSelected(kCurveRegisters[i], 0xFF);
-    PadDrive(fan.StatusPad, false);
+    for (uint32_t i = kCoolPrefillFirst; i < HwmFanCurvePoints; ++i) HwmWriteSelected(HwmFanCurve[i], 0xFF);
+    GpioPadDrive(fan.StatusPad, false);
     WriteCurve(record.CoolCurve);
   }
-  for (uint32_t i = 0; i < sizeof(kCurveHolds); ++i) HwmWriteRegister(fan.Bank, kCurveHolds[i], held[i]);
+  for (uint32_t i = 0; i < sizeof(HwmFanCurveHolds); ++i) HwmWriteRegister(fan.Bank, HwmFanCurveHolds[i], held[i]);
 }
 
 }  // namespace
@@ -130,8 +101,8 @@ void LowSpeedSwitchGet(LowSpeedSwitchItem& item, ItemRequest& request) {
     request.Status = StatusFailed;
     return;
   }
-  const PhysicalPointer pad = PadRegister(fan->StatusPad);
-  if (pad.Read8(1) != kPadIsInput) request.Value = pad.Read8(0) == kPadDrivesHigh ? 1 : 0;
+  if (GpioPadRead(fan->StatusPad, GpioPadBufferByte) != kPadIsInput)
+    request.Value = GpioPadRead(fan->StatusPad, GpioPadLevelByte) == kPadDrivesHigh ? 1 : 0;
   request.Status = StatusOk;
 }
 
@@ -161,7 +132,7 @@ void LowSpeedSwitchSet(LowSpeedSwitchItem& item, ItemRequest& request) {
   EcWrite(EcPageSelect, EcPage0);
   EcWrite(EcFanSelect, fan->EcFanCode);
   if (!gPadPrepared[index]) {
-    PadRelease(fan->AuxPad);
+    GpioPadRelease(fan->AuxPad);
     EcWrite(EcFanLowSpeedMode, kEcModeHot);
     gPadPrepared[index] = 1;
   }
@@ -174,17 +145,17 @@ void LowSpeedSwitchSet(LowSpeedSwitchItem& item, ItemRequest& request) {
     case LowSpeedForced:
       EcWrite(EcFanLowSpeedMode, kEcModeOff);
       if (item.LastSubMode == 0) {
-        PadDrive(fan->AuxPad, false);
-        PadDrive(fan->StatusPad, false);
+        GpioPadDrive(fan->AuxPad, false);
+        GpioPadDrive(fan->StatusPad, false);
       } else if (item.LastSubMode == 1) {
-        PadDrive(fan->StatusPad, true);
-        PadDrive(fan->AuxPad, true);
+        GpioPadDrive(fan->StatusPad, true);
+        GpioPadDrive(fan->AuxPad, true);
       }
       break;
     case LowSpeedReleased:
       EcWrite(EcFanLowSpeedMode, kEcModeOff);
-      PadRelease(fan->AuxPad);
-      PadDrive(fan->StatusPad, false);
+      GpioPadRelease(fan->AuxPad);
+      GpioPadDrive(fan->StatusPad, false);
       break;
     default:
       break;

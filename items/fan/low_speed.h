@@ -7,19 +7,13 @@
 #include <stdint.h>
 
 #include "core/item.h"
-
-// GPIO pad configuration: byte 0 bit 0 is the level the pad drives; byte 1
-// bit 0 disables the output, bit 1 the input.
-inline constexpr uint64_t GpioPadBase = 0xFD000000;
-inline constexpr uint8_t GpioPadLevel = 0x01;
-inline constexpr uint8_t GpioPadOutputDisable = 0x01;
-inline constexpr uint8_t GpioPadInputDisable = 0x02;
+#include "hw/sio_hwm.h"
 
 struct __attribute__((packed)) LowSpeedRecord {
   uint8_t Mode;      // LowSpeedForced, LowSpeedAutomatic, LowSpeedReleased
   uint8_t SubMode;   // forced: 0 both pads low, 1 both high
-  uint8_t HotCurve[8];  // HotCurve[0] is also the threshold, whole degrees
-  uint8_t CoolCurve[8];
+  uint8_t HotCurve[HwmFanCurvePoints];  // HotCurve[0] is also the threshold, whole degrees
+  uint8_t CoolCurve[HwmFanCurvePoints];
 };
 static_assert(sizeof(LowSpeedRecord) == 18);
 

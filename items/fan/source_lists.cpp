@@ -3,6 +3,7 @@
 #include "items/fan/source_lists.h"
 
 #include "hw/ec.h"
+#include "hw/sio_hwm.h"
 #include "hw/superio.h"
 #include "items/fan/sources.h"
 
@@ -77,10 +78,6 @@ void WriteFanSourceCodes(ItemId source, ItemId s1, ItemId s2, ItemId s3, bool cl
   if (closeUnused) EcWrite(EcFanSourceUnused, 0xFF);
 }
 
-void UpdateEcBits(uint8_t address, uint8_t clear, uint8_t set) {
-  EcWrite(address, static_cast<uint8_t>((EcRead(address) & ~clear) | set));
-}
-
 }  // namespace
 
 FanSourceListItem::FanSourceListItem(const ItemDescriptor& descriptor) : StatusOnlyItem(descriptor) {
@@ -141,23 +138,23 @@ void ApplyFanTemperatureSource(ItemId source, uint8_t channel, ItemId s1, ItemId
     const uint8_t select = HwmReadSourceSelect(fan->Bank);
     HwmWriteSourceSelect(fan->Bank, static_cast<uint8_t>((select & kSourceSelectKept) | codes.HwmSourceValue));
     const auto bit = static_cast<uint8_t>(1u << fan->SourceFlagBit);
-    UpdateEcBits(EcChannelSourceFlags, bit, static_cast<uint8_t>(codes.EcSourceFlag << fan->SourceFlagBit));
+    EcUpdateBits(EcChannelSourceFlags, bit, static_cast<uint8_t>(codes.EcSourceFlag << fan->SourceFlagBit));
     EcWrite(EcFanSelect, fan->EcFanCode);
     EcWrite(EcFanSourceCode0, codes.SourceCode);
     EcWrite(EcFanSourceUnused, 0xFF);
     if (IsDirectSource(source)) {
-      UpdateEcBits(fan->EnableRegister, fan->EnableMask, 0);
+      EcUpdateBits(fan->EnableRegister, fan->EnableMask, 0);
     } else {
       EcWrite(EcFanSelect, fan->EcFanCode);
       WriteFanSourceCodes(source, s1, s2, s3, false);
-      UpdateEcBits(fan->EnableRegister, 0, fan->EnableMask);
+      EcUpdateBits(fan->EnableRegister, 0, fan->EnableMask);
     }
     // The source-select brackets have left configuration mode.
     SioEnterConfig();
   } else {
     EcWrite(EcFanSelect, fan->EcFanCode);
     WriteFanSourceCodes(source, s1, s2, s3, true);
-    UpdateEcBits(fan->EnableRegister, 0, fan->EnableMask);
+    EcUpdateBits(fan->EnableRegister, 0, fan->EnableMask);
   }
   SioUnlockFanSources();
   SioExitConfig();

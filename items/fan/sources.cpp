@@ -1,11 +1,9 @@
-// Hardware-monitor bank access, the source-select bracket, the temperature
-// source table and the reading of a source in whole degrees.
+// The temperature source table and the reading of a source in whole degrees.
 #include "items/fan/sources.h"
 
 #include "hw/ec.h"
-#include "hw/port.h"
-#include "hw/superio.h"
-#include "items/monitor/window.h"
+#include "hw/hwm_window.h"
+#include "hw/sio_hwm.h"
 
 namespace {
 
@@ -50,14 +48,6 @@ SourceRow FindRow(ItemId source) {
 
 uint8_t Valid(uint8_t byte) { return byte <= kHighestValidDegree ? byte : 0; }
 
-uint8_t HwmRead(uint8_t reg) {
-  PortWrite8(HwmIndexPort, reg);
-  return PortRead8(HwmDataPort);
-}
-
-
-void HwmWrite(uint8_t reg, uint8_t value) { HwmWriteSelected(reg, value); }
-
 uint8_t ReadEcTemperature(uint8_t address) {
   const uint8_t byte = EcRead(address);
   EcWrite(EcPageSelect, EcPage0);
@@ -71,48 +61,6 @@ TemperatureSource FindTemperatureSource(ItemId source) { return FindRow(source).
 uint8_t TemperatureSourceCode(ItemId source) {
   const SourceRow row = FindRow(source);
   return row.Code ? static_cast<uint8_t>(row.Codes.SourceCode | kSourceCodeBit) : 0;
-}
-
-void HwmWriteSelected(uint8_t reg, uint8_t value) {
-  PortWrite8(HwmIndexPort, reg);
-  PortWrite8(HwmDataPort, value);
-}
-
-void HwmSelectBank(uint8_t bank) {
-  const uint8_t select = HwmRead(HwmBankSelect);
-  HwmWrite(HwmBankSelect, static_cast<uint8_t>((select & ~HwmBankMask) | (bank & HwmBankMask)));
-}
-
-void HwmReadRegister(uint8_t bank, uint8_t reg, uint8_t& value) {
-  HwmSelectBank(bank);
-  value = HwmRead(reg);
-}
-
-void HwmWriteRegister(uint8_t bank, uint8_t reg, uint8_t value) {
-  HwmSelectBank(bank);
-  HwmWrite(reg, value);
-}
-
-void SioLockFanSources() {
-  SioWrite(SioFanSourceControl, static_cast<uint8_t>(SioRead(SioFanSourceControl) & ~SioFanSourceUnlock));
-}
-
-void SioUnlockFanSources() {
-  SioWrite(SioFanSourceControl, static_cast<uint8_t>(SioRead(SioFanSourceControl) | SioFanSourceUnlock));
-}
-
-uint8_t HwmReadSourceSelect(uint8_t bank) {
-  SioConfigMode config;
-  SioLockFanSources();
-  HwmSelectBank(bank);
-  return HwmRead(HwmSourceSelect);
-}
-
-void HwmWriteSourceSelect(uint8_t bank, uint8_t value) {
-  SioConfigMode config;
-  SioLockFanSources();
-  HwmSelectBank(bank);
-  HwmWrite(HwmSourceSelect, value);
 }
 
 uint8_t ReadFanTemperatureSource(ItemId source) {
@@ -143,6 +91,6 @@ uint8_t ReadFanTemperatureSource(ItemId source) {
     }
     default:
       HwmSelectBank(HwmCpuTemperatureBank);
-      return HwmRead(HwmCpuTemperature);
+      return HwmReadSelected(HwmCpuTemperature);
   }
 }

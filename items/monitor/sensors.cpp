@@ -4,12 +4,13 @@
 #include "items/monitor/sensors.h"
 
 #include "core/item_args.h"
+#include "core/module_state.h"
 #include "core/slots.h"
 #include "hw/ec.h"
+#include "hw/hwm_window.h"
 #include "items/monitor/sensor_map.h"
-#include "items/monitor/window.h"
 
-constinit uint32_t gExtFanCardReady = 0;
+TORVANE_MODULE_STATE constinit uint32_t gExtFanCardReady = 0;
 
 namespace {
 
@@ -45,8 +46,7 @@ bool ExtFanCardPresent() {
 // Switches the card's fan readings on in the controller.
 void PrepareExtFanCard(uint8_t control) {
   EcWrite(EcExtCardControl, control | EcExtCardPrepared);
-  const uint8_t enable = EcRead(EcExtCardFanEnable);
-  EcWrite(EcExtCardFanEnable, enable | EcExtCardFanEnableBits);
+  EcUpdateBits(EcExtCardFanEnable, 0, EcExtCardFanEnableBits);
   gExtFanCardReady = 1;
 }
 
@@ -71,8 +71,7 @@ uint32_t ReadExtensionFan(uint8_t fanCode) {
 // Every reading of these bytes renews the controller's temperature set-up.
 void PrepareTemperatureReading() {
   EcWrite(EcPageSelect, EcPage0);
-  const uint8_t setup = EcRead(EcTemperatureSetup);
-  EcWrite(EcTemperatureSetup, setup | EcTemperatureSetupBits);
+  EcUpdateBits(EcTemperatureSetup, 0, EcTemperatureSetupBits);
   EcWrite(EcTemperatureSetupClear, 0);
 }
 

@@ -19,8 +19,6 @@ constexpr const ItemClass* EcFanSpeed = &ClassOf<EcFanSpeedSensor>;
 constexpr const ItemClass* Voltage = &ClassOf<VoltageSensor>;
 constexpr const ItemClass* StandbyVoltage = &ClassOf<StandbyVoltageSensor>;
 
-constexpr uint32_t kSensorFlags = 0x20000000;
-
 // Each sensor step passes the divider of the sensor's map row; only the
 // voltage rows have one, and only a VoltageSensor reads it.
 constexpr ItemArgs MapDivider(ItemId id) {
@@ -32,13 +30,13 @@ constexpr ItemArgs MapDivider(ItemId id) {
   return args;
 }
 
-// Every sensor has kSensorFlags and Step 1; the other columns are the row's.
+// Every sensor has ItemFlagBit29 and Step 1; the other columns are the row's.
 constexpr ItemRow Sensor(ItemId id, const char* name, const ItemClass* cls, uint32_t defaultValue, int32_t base,
                          uint32_t count, int32_t min, int32_t max) {
   return {.Id = id,
           .Name = name,
           .Class = cls,
-          .Flags = kSensorFlags,
+          .Flags = ItemFlagBit29,
           .Default = defaultValue,
           .Base = base,
           .Step = 1,
@@ -49,7 +47,7 @@ constexpr ItemRow Sensor(ItemId id, const char* name, const ItemClass* cls, uint
 }
 
 constexpr ItemRow kHardwareMonitorItems[] = {
-    {.Id = 0x060600A0, .Class = Constant, .Flags = 0x40000000, .Default = 3},
+    {.Id = 0x060600A0, .Class = Constant, .Flags = ItemFlagBit30, .Default = 3},
     {.Id = 0x06060050, .Name = "IsEXTFanCardExist", .Class = Variable, .Step = 1, .Count = 2,
      .Args = InVariable(ExtFanCardVariable, 0, 1)},
     //     ItemId      name                        class          Default   Base  Count   Min    Max
@@ -79,11 +77,11 @@ constexpr ItemRow kHardwareMonitorItems[] = {
     Sensor(0x06020072, "CPU Graphics Voltage",     Voltage,           0,     0, 2001,     0,  2000),
     Sensor(0x06020071, "CPU Standby Voltage",      StandbyVoltage,    0,   850,  201,   850,  1050),
 };
+static_assert(CountOf(kHardwareMonitorItems) == ItemGroupSizes[HardwareMonitorGroup]);
 
-constexpr size_t kItemCount = sizeof(kHardwareMonitorItems) / sizeof(kHardwareMonitorItems[0]);
+constexpr size_t kItemCount = CountOf(kHardwareMonitorItems);
 constexpr size_t kFirstSensor = 2;
 
-static_assert(kItemCount == 27);
 static_assert(kHardwareMonitorItems[SlotIsExtFanCardExist - HardwareMonitorSlots].Id == 0x06060050);
 
 // Each sensor's range starts at Min and counts every value up to Max.

@@ -1,5 +1,6 @@
 // The board's hardware-monitor I/O window: one byte register per port, at
-// 0x0A00 plus an 8-bit register index.
+// HwmWindowBase plus an 8-bit register index. Reading has no side effect and
+// needs no set-up.
 #pragma once
 
 #include <stdint.h>
