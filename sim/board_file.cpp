@@ -170,8 +170,26 @@ void ReadEcPage(const Reader& r, EmbeddedController& ec, uint8_t page, const tom
     const uint64_t address = NumberKey(r, key, 0xFF, "address");
     if (address == 0xFF)
       r.Fail(key.source(), section + " 0xFF: address 0xFF selects the page and holds no byte of a page");
+    if (EmbeddedController::IsFanRegister(page, static_cast<uint8_t>(address)))
+      r.Fail(key.source(), section + " " + Hex(address) +
+                               " is a fan's register (0x44-0x5A, one bank per fan code): write it under [ec.fan.CODE]");
     ec.SetRam(page, static_cast<uint8_t>(address),
               static_cast<uint8_t>(NumberValue(r, value, 0xFF, section + " " + Hex(address))));
+  }
+}
+
+// Page 0's 0x44-0x5A of each fan code, whichever fan 0x43 selects.
+void ReadEcFans(const Reader& r, EmbeddedController& ec, const toml::node& node) {
+  for (auto&& [code, registers] : TableOf(r, node, "[ec.fan]")) {
+    const auto fan = static_cast<uint8_t>(NumberKey(r, code, 0xFF, "fan code"));
+    const std::string section = "[ec.fan." + std::string(code.str()) + "]";
+    for (auto&& [key, value] : TableOf(r, registers, section)) {
+      const uint64_t address = NumberKey(r, key, 0xFF, "address");
+      if (!EmbeddedController::IsFanRegister(0, static_cast<uint8_t>(address)))
+        r.Fail(key.source(), section + " " + Hex(address) + " is not a fan's register (0x44-0x5A): write it under [ec.page0]");
+      ec.SetFanRam(fan, static_cast<uint8_t>(address),
+                   static_cast<uint8_t>(NumberValue(r, value, 0xFF, section + " " + Hex(address))));
+    }
   }
 }
 
@@ -196,6 +214,8 @@ void ReadEc(const Reader& r, const toml::node& node) {
       polls = static_cast<uint32_t>(NumberValue(r, value, 0xFFFFFFFF, "[ec] polls"));
     } else if (auto page = std::find(std::begin(kPages), std::end(kPages), key.str()); page != std::end(kPages)) {
       ReadEcPage(r, ec, static_cast<uint8_t>(page - std::begin(kPages)), value);
+    } else if (key == "fan") {
+      ReadEcFans(r, ec, value);
     } else {
       UnknownKey(r, key, "[ec]");
     }

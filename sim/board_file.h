@@ -14,7 +14,11 @@
 //                    takes polls = N, the status reads each byte keeps the
 //                    controller busy (and a read's result waits as long)
 //   [ec.page0] [ec.page1] [ec.page2]   address = byte, 0x00-0xFE (0xFF is
-//                    the page select, not a byte of a page)
+//                    the page select, not a byte of a page; page 0's
+//                    0x44-0x5A belong to the fan banks)
+//   [ec.fan.CODE]    address = byte, 0x44-0x5A of fan code CODE's bank: the
+//                    bytes the driver reads there after writing CODE to 0x43
+//                    (0x57-0x58 an extension fan's count, high byte first)
 //   [cmos]           index = byte, 0x00-0xFF over both banks
 //   [superio]        register = byte of the chip's own registers, 0x00-0x2F
 //                    (0x07 is the selected logical device)

@@ -116,6 +116,9 @@ polls = 4
 0x3D = 0x2A
 [ec.page2]
 0x3D = 0x41
+[ec.fan.0x0B]
+0x57 = 0x05
+0x44 = 0x4D
 [superio]
 0x07 = 7
 0x28 = 0xE5
@@ -134,6 +137,10 @@ polls = 4
   EXPECT_EQ(ec.Ram(1, 0x3D), 0x00);
   EXPECT_EQ(ec.Ram(0, 0x3A), 0x32);  // the default board's chipset 50 C
   EXPECT_EQ(ec.Page(), 0);
+  EXPECT_EQ(ec.FanRam(0x0B, 0x57), 0x05);
+  EXPECT_EQ(ec.FanRam(0x0B, 0x44), 0x4D);
+  EXPECT_EQ(ec.FanRam(0x0B, 0x58), 0xB6);  // the default board's 950 RPM
+  EXPECT_EQ(ec.FanRam(0x0A, 0x57), 0x03);  // another fan's bank is the default board's
   // Slow by four status reads: a command byte shows IBF and bit 2 for four
   // reads, then is taken.
   ASSERT_EQ(ec.GetMode(), sim::EmbeddedController::Mode::Slow);
@@ -332,6 +339,11 @@ INSTANTIATE_TEST_SUITE_P(
         BadBoard{"EcPageByte", "[ec.page1]\n0x3D = 300\n", "board.toml:2: [ec.page1] 0x3D = 0x12C is out of range"},
         BadBoard{"EcPageSelect", "[ec.page2]\n0xFF = 1\n",
                  "board.toml:2: [ec.page2] 0xFF: address 0xFF selects the page"},
+        BadBoard{"EcFanRegisterInPage0", "[ec.page0]\n0x57 = 1\n",
+                 "board.toml:2: [ec.page0] 0x57 is a fan's register (0x44-0x5A, one bank per fan code)"},
+        BadBoard{"EcFanUnbankedRegister", "[ec.fan.0x0A]\n0x43 = 1\n",
+                 "board.toml:2: [ec.fan.0x0A] 0x43 is not a fan's register"},
+        BadBoard{"EcFanCode", "[ec.fan.0x100]\n0x57 = 1\n", "fan code 0x100 is out of range"},
         BadBoard{"EcUnknownPage", "[ec.page3]\n0x3D = 1\n", "board.toml:1: unknown key 'page3' in [ec]"},
         BadBoard{"SuperIoBank", "[superio.hwm.0x10]\n0 = 1\n", "bank 0x10 is out of range"},
         BadBoard{"SuperIoBankRegister", "\n[superio.hwm.1]\n0x100 = 1\n", "board.toml:3: register 0x100 is out of range"},
@@ -563,10 +575,11 @@ TEST_F(BoardsimTool, BoardFileRegistersGiveTheReadingsAndTheControllerChanges) {
 0x3D = 0x40
 [ec.page0]
 0x3D = 0x2A
-0x57 = 0x04
-0x58 = 0xB0
 0xD4 = 0x10
 0x89 = 0x40
+[ec.fan.0x0A]
+0x57 = 0x04
+0x58 = 0xB0
 )");
   const std::vector<std::string> args = {"--board", board.string(), "--call", "GetTemperature 0x17F8", "--call",
                                          "GetTemperature 0x1830", "--call", "GetFanSpeed 0x17FC", "--call",
