@@ -445,9 +445,50 @@ constexpr Section kSections[] = {
     {"variables", ReadVariables},
 };
 
+// A real board file is a few KiB with keys two or three parts deep. The
+// parser takes a dotted key by recursion, one level per part, so a key of
+// some thousands of parts exhausts the stack; these caps refuse such input
+// long before that, and far above anything a board needs.
+constexpr size_t kMaxBoardFileSize = 1 << 20;
+constexpr size_t kMaxKeyParts = 64;
+
+// The dots of the key that starts each line: everything before the first
+// '=' (a key/value line) or the whole line (a table header), outside quoted
+// parts and comments. Counting dots inside a multi-line string's lines as
+// well only errs toward refusing what no board file holds.
+void CheckKeyDepth(std::string_view text, const std::string& source) {
+  size_t line = 1;
+  for (size_t at = 0; at < text.size(); ++line) {
+    size_t end = text.find('\n', at);
+    if (end == std::string_view::npos) end = text.size();
+    size_t dots = 0;
+    char quote = 0;
+    for (size_t i = at; i < end; ++i) {
+      const char c = text[i];
+      if (quote) {
+        if (c == quote) quote = 0;
+      } else if (c == '"' || c == '\'') {
+        quote = c;
+      } else if (c == '=' || c == '#') {
+        break;
+      } else if (c == '.') {
+        ++dots;
+      }
+    }
+    if (dots + 1 > kMaxKeyParts)
+      throw BoardFileError(source + ":" + std::to_string(line) + ": a key of " + std::to_string(dots + 1) +
+                           " dotted parts (board files need at most " + std::to_string(kMaxKeyParts) + ")");
+    at = end + 1;
+  }
+}
+
 }  // namespace
 
 void ApplyBoardDescription(Board& board, std::string_view text, const std::string& source) {
+  if (text.size() > kMaxBoardFileSize)
+    throw BoardFileError(source + ": " + std::to_string(text.size()) + " bytes is too large for a board file (at most " +
+                         std::to_string(kMaxBoardFileSize) + ")");
+  CheckKeyDepth(text, source);
   toml::table document;
   try {
     document = toml::parse(text, source);
@@ -472,9 +513,11 @@ void ApplyBoardDescription(Board& board, std::string_view text, const std::strin
 void ApplyBoardFile(Board& board, const std::string& path) {
   std::ifstream file(path, std::ios::binary);
   if (!file) throw BoardFileError(path + ": cannot read the board file");
-  std::ostringstream text;
-  text << file.rdbuf();
-  ApplyBoardDescription(board, text.str(), path);
+  // One byte past the cap is enough to refuse a file too large.
+  std::string text(kMaxBoardFileSize + 1, '\0');
+  file.read(text.data(), static_cast<std::streamsize>(text.size()));
+  text.resize(static_cast<size_t>(file.gcount()));
+  ApplyBoardDescription(board, text, path);
 }
 
 }  // namespace sim

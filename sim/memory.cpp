@@ -78,6 +78,7 @@ uint64_t PhysicalMemory::Read(uint64_t address, uint8_t width) {
 
 void PhysicalMemory::Write(uint64_t address, uint8_t width, uint64_t value) {
   trace_.Record({AccessKind::MemWrite, address, width, value});
+  writes_.push_back({address, width, value});
   auto* region = Find(address);
   if (region && region->second.Device) {
     region->second.Device->MmioWrite(address - region->first, width, value);

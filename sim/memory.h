@@ -49,6 +49,15 @@ class PhysicalMemory {
   void SetTraceReads(bool on) { traceReads_ = on; }
   uint64_t Reads() const { return reads_; }
 
+  // Every write the driver made, in order, whether or not the trace records
+  // it (they are few, unlike reads).
+  struct DriverWrite {
+    uint64_t Address;
+    uint8_t Width;
+    uint64_t Value;
+  };
+  const std::vector<DriverWrite>& Writes() const { return writes_; }
+
  private:
   struct Region {
     uint64_t Size;
@@ -62,6 +71,7 @@ class PhysicalMemory {
   std::map<uint64_t, Region> regions_;
   bool traceReads_ = true;
   uint64_t reads_ = 0;
+  std::vector<DriverWrite> writes_;
 };
 
 }  // namespace sim

@@ -39,7 +39,7 @@ ChangeRecorder::ChangeRecorder(sim::Board& board)
       ec_(CaptureEcRam(board)),
       cmos_(board.Cmos().Bytes()),
       msrWrites_(board.Cpu().MsrWrites().size()),
-      traceMark_(board.Trace().Mark()),
+      memoryWrites_(board.Memory().Writes().size()),
       portReads_(board.Ports().Reads()),
       portWrites_(board.Ports().Writes()) {}
 
@@ -71,9 +71,9 @@ Changes ChangeRecorder::Collect() const {
   const auto& msrs = board_.Cpu().MsrWrites();
   for (size_t i = msrWrites_; i < msrs.size(); ++i) changes.MsrWrites.push_back({msrs[i].Msr, msrs[i].Value});
 
-  for (const sim::Access& access : board_.Trace().Since(traceMark_))
-    if (access.Kind == sim::AccessKind::MemWrite)
-      changes.MmioWrites.push_back({access.Address, access.Width, access.Value});
+  const auto& writes = board_.Memory().Writes();
+  for (size_t i = memoryWrites_; i < writes.size(); ++i)
+    changes.MmioWrites.push_back({writes[i].Address, writes[i].Width, writes[i].Value});
 
   changes.PortReads = board_.Ports().Reads() - portReads_;
   changes.PortWrites = board_.Ports().Writes() - portWrites_;

@@ -67,7 +67,7 @@ class ChangeRecorder {
   EcRam ec_;
   std::array<uint8_t, 256> cmos_;
   size_t msrWrites_;
-  size_t traceMark_;
+  size_t memoryWrites_;
   uint64_t portReads_, portWrites_;
 };
 

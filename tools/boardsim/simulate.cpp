@@ -122,14 +122,20 @@ class Run {
     item->GetDescriptor(descriptor);
     if (descriptor.Name) result.ItemName = descriptor.Name;
 
+    // At least as large as the BlockSize handed over, so an item that
+    // trusts BlockSize never reads past it.
     std::vector<uint32_t> block = call.Block;
-    block.resize(std::max(block.size(), kBlockRoomWords), 0);
+    const size_t sizeWords = (size_t{call.BlockSize.value_or(0)} + 3) / 4;
+    block.resize(std::max({block.size(), kBlockRoomWords, sizeWords}), 0);
     ItemRequest request = {};
     request.Value = call.Value;
     request.Flags = call.Flags;
-    request.Block = block.data();
-    if (call.Op == Operation::Set)
-      request.BlockSize = call.BlockSize.value_or(static_cast<uint32_t>(4 * call.Block.size()));
+    request.Status = call.Status.value_or(0);
+    request.Block = call.NullBlock ? nullptr : block.data();
+    if (call.BlockSize)
+      request.BlockSize = *call.BlockSize;
+    else if (call.Op == Operation::Set)
+      request.BlockSize = static_cast<uint32_t>(4 * call.Block.size());
     if (call.Op == Operation::Get)
       item->Get(request);
     else
@@ -137,6 +143,7 @@ class Run {
     result.Status = request.Status;
     result.Value = request.Value;
     result.BlockSize = request.BlockSize;
+    if (call.NullBlock) return;
     // The words given, or as far as the item wrote: BlockSize, or its last
     // changed word (a list's terminator lies past BlockSize).
     size_t shown = std::max(call.Block.size(), std::min<size_t>(request.BlockSize / 4, block.size()));
@@ -178,8 +185,10 @@ Outcome Simulate(const Options& options) {
       throw UsageError("call \"" + call.Text + "\": unknown ItemId " + Hex(call.Argument, 8) +
                        " (no catalogue row carries it)");
 
+  board.Trace().SetEnabled(options.Trace);
   EcWatch* watch = nullptr;
-  if (auto* ec = board.FindDevice<sim::EmbeddedController>()) watch = &board.Own(std::make_unique<EcWatch>(board, *ec));
+  if (auto* ec = board.FindDevice<sim::EmbeddedController>(); ec && options.Trace)
+    watch = &board.Own(std::make_unique<EcWatch>(board, *ec));
   auto traceSince = [&](size_t mark) {
     return TraceLog{board.Trace().Since(mark), watch ? watch->Since(mark) : std::vector<EcTransaction>{}};
   };

@@ -18,6 +18,9 @@ namespace boardsim {
 struct Options {
   std::optional<std::string> BoardFile;
   std::vector<Call> Calls;  // none: survey the board (every reading and every item's Get)
+  // Record every board access for the trace; without it the traces stay
+  // empty (a call can make millions of memory reads).
+  bool Trace = false;
 };
 
 // A transaction the embedded controller completed, placed after the first
