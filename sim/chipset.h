@@ -35,6 +35,8 @@ class HostBridge : public PciFunction {
   uint32_t Get32(uint16_t offset) { return ConfigRead(offset, 4); }
 
   void ConfigWrite(uint16_t offset, uint8_t width, uint32_t value) override;
+  // The board sets what the driver only reads.
+  void ConfigSetup(uint16_t offset, uint8_t width, uint32_t value) override;
 };
 
 // The ratio register keeps the bytes last written (reading them back); the
@@ -61,6 +63,8 @@ class GraphicsRatioRegisters : public MmioDevice {
 
   uint64_t MmioRead(uint64_t offset, uint8_t width) override;
   void MmioWrite(uint64_t offset, uint8_t width, uint64_t value) override;
+  // Sets the bytes, the default register among them, and logs no write.
+  void MmioSetup(uint64_t offset, uint8_t width, uint64_t value) override;
 
  private:
   std::array<uint8_t, kSize> bytes_{};

@@ -44,7 +44,7 @@ void PhysicalMemory::Setup(uint64_t address, uint8_t width, uint64_t value) {
   if (region && region->second.Device) {
     const uint64_t offset = address - region->first;
     if (width > region->second.Size - offset) throw std::out_of_range("set-up write past the device's registers");
-    region->second.Device->MmioWrite(offset, width, value);
+    region->second.Device->MmioSetup(offset, width, value);
     return;
   }
   uint8_t bytes[8] = {};

@@ -4,15 +4,20 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "items/fan/sources.h"
+#include "sim/acpi.h"
 #include "sim/board_file.h"
+#include "sim/chipset.h"
 #include "sim/default_board.h"
 #include "sim/ec.h"
 #include "sim/gpio.h"
+#include "sim/hpet.h"
 #include "sim/hwm.h"
+#include "sim/pcie.h"
 #include "sim/sio_hwm.h"
 #include "sim/superio.h"
 #include "tests/library_fixture.h"
@@ -301,7 +306,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadBoard{"AbsentWithBytes", "[variables.Setup]\nabsent = true\nbytes = { 1 = 1 }\n",
                  "absent = true takes no other keys"},
         BadBoard{"EcMode", "[ec]\nmode = \"fast\"\n",
-                 "board.toml:2: [ec] mode must be \"normal\", \"absent\", \"stuck\" or \"slow\", not \"fast\""},
+                 "board.toml:2: [ec] mode must be \"normal\", \"absent\", \"stuck\", \"slow\", \"never_ready\" or \"early_result\", not \"fast\""},
         BadBoard{"EcModeNotAString", "[ec]\nmode = 1\n", "board.toml:2: [ec] mode must be \"normal\""},
         BadBoard{"EcPollsWithoutSlow", "[ec]\nmode = \"normal\"\npolls = 3\n", "board.toml:3: [ec] polls needs"},
         BadBoard{"EcSlowWithoutPolls", "[ec]\nmode = \"slow\"\n", "board.toml:2: [ec] mode = \"slow\" needs polls = N"},
@@ -313,6 +318,24 @@ INSTANTIATE_TEST_SUITE_P(
         BadBoard{"EcFanUnbankedRegister", "[ec.fan.0x0A]\n0x43 = 1\n",
                  "board.toml:2: [ec.fan.0x0A] 0x43 is not a fan's register"},
         BadBoard{"EcFanCode", "[ec.fan.0x100]\n0x57 = 1\n", "fan code 0x100 is out of range"},
+        BadBoard{"MailboxMsr", "[cpu.msr]\n0x150 = 1\n",
+                 "board.toml:2: [cpu.msr] 0x150 is the overclocking mailbox, which answers for itself"},
+        BadBoard{"MailboxUnknownKey", "[cpu.mailbox]\nfast = true\n", "board.toml:2: unknown key 'fast' in [cpu.mailbox]"},
+        BadBoard{"HpetCapabilities", "[memory]\n0xFED00004 = 0x05F5E100\n",
+                 "board.toml:2: [memory] 0xFED00004: the HPET takes only its configuration (0x10) and main counter"},
+        BadBoard{"HpetAbsentWithPeriod", "[hpet]\nabsent = true\nperiod = 1\n",
+                 "[hpet] absent = true takes no other keys"},
+        BadBoard{"HpetRunningNotABoolean", "[hpet]\nrunning = 0\n", "board.toml:2: [hpet] running must be true or false"},
+        BadBoard{"AcpiFault", "[acpi]\nfault = \"late\"\n",
+                 "board.toml:2: [acpi] fault must be \"none\", \"no_rsdp\", \"short_rsdt\", \"huge_rsdt\", "
+                 "\"zero_entry\" or \"no_hpet_table\", not \"late\""},
+        BadBoard{"PciNoFunction", "[memory]\n0xF8108000 = 1\n",
+                 "board.toml:2: [memory] 0xF8108000: no PCI function answers at 1:1.0 on this board"},
+        BadBoard{"UsbMailboxThroughMemory", "[memory]\n0xF82000E0 = 2\n",
+                 "board.toml:2: [memory] 0xF82000E0: 0xE0-0xFF of the USB controller is its mailbox"},
+        BadBoard{"UsbLatencyWithoutSlow", "[usb]\nlatency = 3\n", "board.toml:2: [usb] latency needs mode = \"slow\""},
+        BadBoard{"UsbSlowWithoutLatency", "[usb]\nmode = \"slow\"\n", "board.toml:2: [usb] mode = \"slow\" needs latency"},
+        BadBoard{"UsbMode", "[usb]\nmode = \"busy\"\n", "board.toml:2: [usb] mode must be \"normal\""},
         BadBoard{"EcUnknownPage", "[ec.page3]\n0x3D = 1\n", "board.toml:1: unknown key 'page3' in [ec]"},
         BadBoard{"SuperIoBank", "[superio.hwm.0x10]\n0 = 1\n", "bank 0x10 is out of range"},
         BadBoard{"SuperIoBankRegister", "\n[superio.hwm.1]\n0x100 = 1\n", "board.toml:3: register 0x100 is out of range"},
@@ -323,6 +346,133 @@ INSTANTIATE_TEST_SUITE_P(
         BadBoard{"SuperIoChipRegisterInADevice", "[superio.ldn.7]\n0x30 = 1\n0x28 = 0xE5\n",
                  "board.toml:3: [superio.ldn.7] 0x28 is one of the chip's own registers"},
         BadBoard{"SuperIoDevice", "[superio.ldn.0x100]\n0x30 = 1\n", "logical device 0x100 is out of range"}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+
+// Each key that sets a device's register or fault mode, and what the device
+// then shows: the register the driver reads, or the manner of its answers.
+struct DeviceKey {
+  const char* Name;
+  const char* Text;
+  std::function<void(sim::Board&)> Check;
+};
+
+void PrintTo(const DeviceKey& c, std::ostream* os) { *os << c.Name; }
+
+class BoardFileDeviceKey : public BoardFileTest, public ::testing::WithParamInterface<DeviceKey> {};
+
+TEST_P(BoardFileDeviceKey, ReachesTheDevice) {
+  Apply(GetParam().Text);
+  GetParam().Check(board);
+}
+
+constexpr uint64_t kUsbConfig = 0xF8000000 + (2 << 20);  // the controller on bus 2
+constexpr uint64_t kHpetCounter = 0xFED000F0;
+
+// Two reads of the main counter with the clock enabled.
+std::pair<uint64_t, uint64_t> CounterTwice(sim::Board& board) {
+  board.Memory().Write(0xFED00010, 8, sim::Hpet::kEnable);
+  const uint64_t first = board.Memory().Read(kHpetCounter, 8);
+  return {first, board.Memory().Read(kHpetCounter, 8)};
+}
+
+std::string Bytes(sim::Board& board, uint64_t address, size_t count) {
+  std::string bytes(count, '\0');
+  board.Memory().Peek(address, bytes.data(), count);
+  return bytes;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, BoardFileDeviceKey,
+    ::testing::Values(
+        DeviceKey{"HostBridgeGraphicsControl", "[memory]\n0xF8000050 = 0x2\n",
+                  [](sim::Board& b) {
+                    // One byte, as the value is written: bit 1 set, the rest of the
+                    // default board's 0x241 kept above it.
+                    EXPECT_EQ(b.Memory().Read(0xF8000050, 4), 0x202u);
+                    EXPECT_EQ(b.Device<sim::HostBridge>().Get32(sim::HostBridge::kGraphicsControl), 0x202u);
+                  }},
+        DeviceKey{"ChipsetGraphicsRatio", "[memory]\n0xFED15998 = 0x19\n",
+                  [](sim::Board& b) {
+                    EXPECT_EQ(b.Memory().Read(0xFED15998, 1), 0x19u);
+                    EXPECT_TRUE(b.Device<sim::GraphicsRatioRegisters>().Writes().empty()) << "set-up is no write";
+                  }},
+        DeviceKey{"MailboxBusyReads", "[cpu.mailbox]\nbusy_reads = 2\nvalues = { 1 = 25 }\n",
+                  [](sim::Board& b) {
+                    b.Cpu().WriteMsr(0x150, 0x8000011000000000);  // read parameter 1's value
+                    EXPECT_EQ(b.Cpu().ReadMsr(0x150) >> 63, 1u);
+                    EXPECT_EQ(b.Cpu().ReadMsr(0x150) >> 63, 1u);
+                    EXPECT_EQ(b.Cpu().ReadMsr(0x150), 0x0000011000000000u | 25u) << "run bit clear, the value";
+                  }},
+        DeviceKey{"MailboxStuck", "[cpu.mailbox]\nstuck = true\ncapabilities = { 3 = 0x100 }\n",
+                  [](sim::Board& b) {
+                    b.Cpu().WriteMsr(0x150, 0x8000030100000000);
+                    for (int i = 0; i < 100; ++i) ASSERT_EQ(b.Cpu().ReadMsr(0x150) >> 63, 1u);
+                  }},
+        DeviceKey{"EcNeverReady", "[ec]\nmode = \"never_ready\"\n",
+                  [](sim::Board& b) {
+                    b.Ports().Write(0x66, 1, 0x80);
+                    b.Ports().Write(0x62, 1, 0x3D);
+                    for (int i = 0; i < 100; ++i) ASSERT_EQ(b.Ports().Read(0x66, 1) & 1, 0u) << "OBF set";
+                  }},
+        DeviceKey{"EcEarlyResult", "[ec]\nmode = \"early_result\"\npolls = 2\n",
+                  [](sim::Board& b) {
+                    b.Ports().Write(0x66, 1, 0x80);
+                    b.Ports().Read(0x66, 1);
+                    b.Ports().Write(0x62, 1, 0x3D);
+                    std::vector<uint32_t> status;
+                    for (int i = 0; i < 3; ++i) status.push_back(b.Ports().Read(0x66, 1));
+                    EXPECT_EQ(status, (std::vector<uint32_t>{0x05, 0x05, 0x01}));
+                  }},
+        DeviceKey{"HpetPeriod", "[hpet]\nperiod = 100000000\nticks_per_access = 3\n",
+                  [](sim::Board& b) {
+                    EXPECT_EQ(b.Memory().Read(0xFED00004, 4), 100000000u);
+                    const auto [first, second] = CounterTwice(b);
+                    EXPECT_EQ(second - first, 3u);
+                  }},
+        DeviceKey{"HpetStopped", "[hpet]\nrunning = false\n",
+                  [](sim::Board& b) {
+                    const auto [first, second] = CounterTwice(b);
+                    EXPECT_EQ(first, second);
+                  }},
+        DeviceKey{"HpetAbsent", "[hpet]\nabsent = true\n",
+                  [](sim::Board& b) { EXPECT_EQ(b.Memory().Read(kHpetCounter, 8), ~0ull); }},
+        DeviceKey{"AcpiNoRsdp", "[acpi]\nfault = \"no_rsdp\"\n",
+                  [](sim::Board& b) { EXPECT_EQ(Bytes(b, 0xF05B0, 8), std::string(8, '\0')); }},
+        DeviceKey{"AcpiNoHpetTable", "[acpi]\nfault = \"no_hpet_table\"\n",
+                  [](sim::Board& b) {
+                    EXPECT_EQ(Bytes(b, 0xF05B0, 8), "RSD PTR ");
+                    EXPECT_EQ(b.Memory().Read(0x7FFE0004, 4), 36u + 8u) << "RSDT lists two tables";
+                  }},
+        DeviceKey{"AcpiZeroEntry", "[acpi]\nfault = \"zero_entry\"\n",
+                  [](sim::Board& b) { EXPECT_EQ(b.Memory().Read(0x7FFE0028, 4), 0u); }},
+        DeviceKey{"UsbWordAndBus", "[usb]\nbus = 3\nword = 0x00C8A011\n",
+                  [](sim::Board& b) {
+                    EXPECT_EQ(b.Device<sim::UsbController>().Register(0xF3D0), 0x00C8A011u);
+                    EXPECT_EQ(b.Memory().Read(0xF8000000 + (3 << 20), 2), 0x1A1Bu);
+                    EXPECT_EQ(b.Memory().Read(kUsbConfig, 2), 0xFFFFu);
+                  }},
+        DeviceKey{"UsbStuck", "[usb]\nmode = \"stuck\"\n",
+                  [](sim::Board& b) { EXPECT_EQ(b.Memory().Read(kUsbConfig + 0xE0, 1) & 0x02, 0x02u); }},
+        DeviceKey{"UsbSlow", "[usb]\nmode = \"slow\"\nlatency = 2\n",
+                  [](sim::Board& b) {
+                    b.Memory().Write(kUsbConfig + 0xE0, 1, 0x02);
+                    std::vector<uint64_t> status;
+                    for (int i = 0; i < 3; ++i) status.push_back(b.Memory().Read(kUsbConfig + 0xE0, 1) & 0x02);
+                    EXPECT_EQ(status, (std::vector<uint64_t>{2, 2, 0}));
+                  }},
+        DeviceKey{"UsbNeverAnswers", "[usb]\nmode = \"never_answers\"\n",
+                  [](sim::Board& b) {
+                    for (const uint32_t word : {0x10440u, 0u}) {  // a read of 0xF3D0, both phases
+                      b.Memory().Write(kUsbConfig + 0xF8, 4, word);
+                      b.Memory().Write(kUsbConfig + 0xFC, 4, 0xF3D0);
+                      b.Memory().Write(kUsbConfig + 0xE0, 1, 0x02);
+                    }
+                    EXPECT_EQ(b.Device<sim::UsbController>().Commands().size(), 1u) << "taken and run";
+                    EXPECT_EQ(b.Memory().Read(kUsbConfig + 0xE0, 1), 0u) << "no result shows";
+                  }},
+        DeviceKey{"UsbAbsent", "[usb]\nmode = \"absent\"\n",
+                  [](sim::Board& b) { EXPECT_EQ(b.Memory().Read(kUsbConfig, 2), 0xFFFFu); }}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 }  // namespace

@@ -482,7 +482,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadInput{"BoardEcMode",
                  {"--board", "{board}"},
                  "[ec]\nmode = \"off\"\n",
-                 "board.toml:2: [ec] mode must be \"normal\", \"absent\", \"stuck\" or \"slow\", not \"off\""},
+                 "board.toml:2: [ec] mode must be \"normal\", \"absent\", \"stuck\", \"slow\", \"never_ready\" or \"early_result\", not \"off\""},
         BadInput{"BoardMemoryNeitherRamNorDevice",
                  {"--board", "{board}"},
                  "[memory]\n0xFEC00000 = 1\n",
