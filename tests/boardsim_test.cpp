@@ -146,13 +146,16 @@ TEST_F(BoardsimTool, DefaultBoardPrintsEveryReadingTheTurboSupportAndTheCatalogu
   EXPECT_EQ(readings["CPU Standby Voltage"], "0x1828 mV");
   EXPECT_EQ(readings["AIO PUMP"], "0x180A RPM");
 
-  // The catalogue: ItemId, name, class and what Get answered.
+  // The catalogue: ItemId, name, class, the descriptor's Flags, Default,
+  // Base, Step, Count, Min, Max and options, and what Get answered.
   const char* const kGeneralRows[] = {
-      R"(0x000600A0 +- +ConstantItem +status 0x01 \(ok\), value 0x00000000 \(0\))",
-      R"(0x00060001 +Item flag +FixedValueItem +status 0x01 \(ok\), value 0x00000040 \(64\))",
-      R"(0x00070005 +New CPU Installed +FixedValueItem +status 0x01 \(ok\), value 0x00000000 \(0\))",
-      R"(0x00070007 +P State Control +VariableItem +status 0x21 \(ok, default\), value 0x00000001 \(1\))",
-      R"(0x00070008 +- +VariableItem +status 0x21 \(ok, default\), value 0x00000000 \(0\))",
+      R"(0x000600A0 +- +ConstantItem +0x40000000 +0x00000000 +0 +0 +0 +0x00000000 +0x00000000 +- +\| +)"
+      R"(status 0x01 \(ok\), value 0x00000000 \(0\))",
+      R"(0x00060001 +Item flag +FixedValueItem +0x\S+ .* \| +status 0x01 \(ok\), value 0x00000040 \(64\))",
+      R"(0x00070005 +New CPU Installed +FixedValueItem +0x40000000 +0x00000000 +0 +1 +2 +0x00000000 +0x00000000 +- +)"
+      R"(\| +status 0x01 \(ok\), value 0x00000000 \(0\))",
+      R"(0x00070007 +P State Control +VariableItem +0x\S+ .* \| +status 0x21 \(ok, default\), value 0x00000001 \(1\))",
+      R"(0x00070008 +- +VariableItem +0x\S+ .* \| +status 0x21 \(ok, default\), value 0x00000000 \(0\))",
   };
   for (const char* row : kGeneralRows)
     EXPECT_TRUE(std::regex_search(run.Out, std::regex(row))) << row << "\n" << run.Out;
@@ -204,18 +207,26 @@ bytes = { 0x4F4 = 0, 0x4F5 = 0x77, 0x4FA = 5 }
   ])");
   EXPECT_EQ(calls, expected) << calls.dump(2);
   // Only the low byte of the one-byte field reached "Setup"; its neighbour
-  // at 0x4F5 stayed. The only other writes are the two mailbox commands the
-  // graphics frequency item sends while it is built. The processor of this
-  // board (model 0x9E, no key of its own) takes the catch-all turbo rows, so
-  // building reads the four CMOS ratio bytes once each.
+  // at 0x4F5 stayed, and the calls touched nothing else.
   const json changes = json::parse(R"({
     "variables": [{"name": "Setup", "offset": 1268, "old": 0, "new": 1}],
-    "ec": [], "cmos": [],
+    "ec": [], "cmos": [], "superio": [], "hwm_banks": [],
+    "msr_writes": [],
+    "mmio_writes": [],
+    "ports": {"reads": 0, "writes": 0}
+  })");
+  EXPECT_EQ(doc["changes"], changes) << doc["changes"].dump(2);
+  // DriverEntry's writes are its own: the two mailbox commands the graphics
+  // frequency item sends while it is built. The processor of this board
+  // (model 0x9E, no key of its own) takes the catch-all turbo rows, so
+  // building reads the four CMOS ratio bytes once each.
+  const json entryChanges = json::parse(R"({
+    "variables": [], "ec": [], "cmos": [], "superio": [], "hwm_banks": [],
     "msr_writes": [{"msr": 336, "value": 9223373140661370880}, {"msr": 336, "value": 9223375339684626432}],
     "mmio_writes": [],
     "ports": {"reads": 4, "writes": 4}
   })");
-  EXPECT_EQ(doc["changes"], changes) << doc["changes"].dump(2);
+  EXPECT_EQ(doc["entry_changes"], entryChanges) << doc["entry_changes"].dump(2);
   EXPECT_EQ(doc["unexpected_calls"], json::array());
 }
 
@@ -349,7 +360,7 @@ TEST_F(BoardsimTool, TraceShowsEachControllerTransactionAfterTheAccessThatComple
   // T_Sensor: page select, the set-up's read and two writes, the reading;
   // each write follows its data byte.
   const std::vector<std::pair<std::string, std::string>> expected = {
-      {"out8  port 0x0062 <- 0x00", "EC write page 0 [0xFF] <- 0x00"},
+      {"out8  port 0x0062 <- 0x00", "EC write page select [0xFF] <- 0x00 (selects page 0)"},
       {"out8  port 0x0062 <- 0x40", "EC read page 0 [0x40] -> 0x00"},
       {"out8  port 0x0062 <- 0x3c", "EC write page 0 [0x40] <- 0x3C"},
       {"out8  port 0x0062 <- 0x00", "EC write page 0 [0x41] <- 0x00"},

@@ -13,6 +13,7 @@
 #include "sim/board_file.h"
 #include "sim/default_board.h"
 #include "sim/image.h"
+#include "sim/sio_hwm.h"
 
 namespace boardsim {
 
@@ -112,6 +113,7 @@ class Run {
   void Item(CallResult& result) {
     const Call& call = result.Request;
     const HostSlot& slot = *FindSlot(image_.Exports(), call.Argument);
+    result.ItemId = slot.Id;
     result.ClassName = slot.ClassName ? slot.ClassName : "";
     BoardItem* item = *slot.Slot;
     if (!item) {
@@ -121,6 +123,19 @@ class Run {
     ItemDescriptor descriptor{};
     item->GetDescriptor(descriptor);
     if (descriptor.Name) result.ItemName = descriptor.Name;
+    Descriptor& d = result.ItemDescriptor;
+    d.Flags = descriptor.Flags;
+    d.Default = descriptor.Default;
+    d.Base = descriptor.Base;
+    d.Step = descriptor.Step;
+    d.Count = descriptor.Count;
+    d.Min = descriptor.Min;
+    d.Max = descriptor.Max;
+    if (const char* const* options = descriptor.Options) {
+      d.Options.emplace();
+      for (uint32_t i = 0; i < descriptor.Count; ++i)
+        d.Options->push_back(options[i] ? std::optional<std::string>(options[i]) : std::nullopt);
+    }
 
     // At least as large as the BlockSize handed over, so an item that
     // trusts BlockSize never reads past it.
@@ -189,27 +204,34 @@ Outcome Simulate(const Options& options) {
   EcWatch* watch = nullptr;
   if (auto* ec = board.FindDevice<sim::EmbeddedController>(); ec && options.Trace)
     watch = &board.Own(std::make_unique<EcWatch>(board, *ec));
-  auto traceSince = [&](size_t mark) {
-    return TraceLog{board.Trace().Since(mark), watch ? watch->Since(mark) : std::vector<EcTransaction>{}};
+  const auto* monitor = board.FindDevice<sim::SioHardwareMonitor>();
+  auto bankNow = [&] { return monitor ? monitor->Bank() : uint8_t{0}; };
+  auto traceSince = [&](size_t mark, uint8_t bank) {
+    return TraceLog{board.Trace().Since(mark), watch ? watch->Since(mark) : std::vector<EcTransaction>{}, bank};
   };
 
-  const ChangeRecorder recorder(board);
+  // What DriverEntry changed, apart from what the calls change after it.
+  const ChangeRecorder entryRecorder(board);
   size_t mark = board.Trace().Mark();
+  uint8_t bank = bankNow();
   outcome.EntryStatus = image.Start();
-  outcome.EntryTrace = traceSince(mark);
+  outcome.EntryTrace = traceSince(mark, bank);
+  outcome.EntryChanges = entryRecorder.Collect();
+  const ChangeRecorder recorder(board);
 
   Run run(board, image, copies);
   for (const Call& call : calls) {
     CallResult& result = outcome.Calls.emplace_back();
     result.Request = call;
     mark = board.Trace().Mark();
+    bank = bankNow();
     if (call.Op == Operation::Load)
       run.Load(result);
     else if (IsItemCall(call.Op))
       run.Item(result);
     else
       run.Protocol(result);
-    result.Trace = traceSince(mark);
+    result.Trace = traceSince(mark, bank);
   }
 
   outcome.Instances = board.Firmware().CountInstances(ProtocolGuid);
