@@ -116,6 +116,12 @@ class BoardsimTool : public ::testing::Test {
   fs::path dir;
 };
 
+std::string Hex8(const json& value) {
+  char text[16];
+  std::snprintf(text, sizeof(text), "0x%08X", value.get<uint32_t>());
+  return text;
+}
+
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> lines;
   std::istringstream in(text);
@@ -558,6 +564,130 @@ TEST(BoardsimRun, KeepsTheTraceOnlyWhenAskedFor) {
   EXPECT_FALSE(traced.Calls[1].Trace.Ec.empty());
   EXPECT_EQ(boardsim::ToJson(quiet, false)["changes"], boardsim::ToJson(traced, false)["changes"]);
   EXPECT_FALSE(quiet.BoardChanges.MmioWrites.empty() && quiet.BoardChanges.MsrWrites.empty());
+}
+
+// Two fans' temperature sources set through the multi-source switch: each
+// fan's 0x44-0x5A writes stay in its own bank and carry its fan code, and
+// the Super I/O chip's registers and the monitor banks show beside them,
+// in JSON and in the text alike.
+TEST_F(BoardsimTool, ChangesListEachFansBankTheSuperIoChipAndTheMonitorBanks) {
+  const std::vector<std::string> args = {"--call", "Set 0x040D002B 0 block=0x04070070,0x06030012,0xFFFFFFFF",
+                                         "--call", "Set 0x040D002B 0 block=0x04070060,0x06030014,0xFFFFFFFF"};
+  const json doc = RunJson(args);
+  const json& changes = doc["changes"];
+  EXPECT_EQ(changes["ec"], json::parse(R"([
+    {"page": 0, "address": 67, "old": 0, "new": 2},
+    {"page": 0, "address": 68, "old": 0, "new": 11, "fan": 1},
+    {"page": 0, "address": 68, "old": 0, "new": 12, "fan": 2},
+    {"page": 0, "address": 71, "old": 0, "new": 255, "fan": 1},
+    {"page": 0, "address": 71, "old": 0, "new": 255, "fan": 2},
+    {"page": 0, "address": 136, "old": 0, "new": 2}
+  ])")) << changes["ec"].dump(2);
+  // Configuration mode is left with bit 4 of the chip's 0x28 set; chassis
+  // fan 1's source is in bank 1, chassis fan 2's in bank 3, which stays
+  // selected.
+  EXPECT_EQ(changes["superio"], json::parse(R"([{"ldn": null, "register": 40, "old": 0, "new": 16}])"))
+      << changes["superio"].dump(2);
+  EXPECT_EQ(changes["hwm_banks"], json::parse(R"([
+    {"bank": null, "register": 78, "old": 0, "new": 3},
+    {"bank": 1, "register": 0, "old": 0, "new": 28},
+    {"bank": 3, "register": 0, "old": 0, "new": 1}
+  ])")) << changes["hwm_banks"].dump(2);
+  EXPECT_EQ(doc["entry_changes"]["ec"], json::array()) << "DriverEntry leaves the fans alone";
+
+  const ToolRun text = Run(args);
+  ASSERT_EQ(text.ExitCode, 0) << text.Err;
+  EXPECT_NE(text.Out.find("Changes by the calls\n"
+                          "  Variables: none\n"
+                          "  EC RAM:\n"
+                          "    page 0 [0x43]: 0x00 -> 0x02\n"
+                          "    page 0 [0x44] fan 0x01: 0x00 -> 0x0B\n"
+                          "    page 0 [0x44] fan 0x02: 0x00 -> 0x0C\n"
+                          "    page 0 [0x47] fan 0x01: 0x00 -> 0xFF\n"
+                          "    page 0 [0x47] fan 0x02: 0x00 -> 0xFF\n"
+                          "    page 0 [0x88]: 0x00 -> 0x02\n"
+                          "  CMOS: none\n"
+                          "  Super I/O:\n"
+                          "    chip [0x28]: 0x00 -> 0x10\n"
+                          "  Hardware-monitor banks:\n"
+                          "    bank select [0x4E]: 0x00 -> 0x03\n"
+                          "    bank 1 [0x00]: 0x00 -> 0x1C\n"
+                          "    bank 3 [0x00]: 0x00 -> 0x01\n"
+                          "  MSR writes: none\n"),
+            std::string::npos)
+      << text.Out;
+}
+
+// The trace names the bank each access to 0x295/0x296 reaches, from the
+// bank the board file left selected (2) through the driver's select.
+TEST_F(BoardsimTool, TraceNamesTheMonitorBankOfEachAccess) {
+  const fs::path board = BoardFile("[superio.hwm.0]\n0x4E = 0x82\n");
+  const json doc = RunJson({"--board", board.string(), "--trace", "--call",
+                            "Set 0x040D002B 0 block=0x04070070,0x06030012,0xFFFFFFFF"});
+  std::vector<std::string> monitor;
+  for (const json& line : doc["calls"][0]["trace"]) {
+    const std::string text = line.get<std::string>();
+    if (text.find("port 0x0295") != std::string::npos || text.find("port 0x0296") != std::string::npos)
+      monitor.push_back(text);
+  }
+  ASSERT_GE(monitor.size(), 6u);
+  const std::vector<std::string> selectAndRead(monitor.begin(), monitor.begin() + 6);
+  EXPECT_EQ(selectAndRead, (std::vector<std::string>{
+                               "out8  port 0x0295 <- 0x4e  [bank 2]",
+                               "in8   port 0x0296 -> 0x82  [bank select, bank 2]",
+                               "out8  port 0x0295 <- 0x4e  [bank 2]",
+                               "out8  port 0x0296 <- 0x81  [bank select: bank 1]",
+                               "out8  port 0x0295 <- 0x00  [bank 1]",
+                               "in8   port 0x0296 -> 0x00  [bank 1 register 0x00]",
+                           }))
+      << doc["calls"][0]["trace"].dump(1);
+}
+
+// The survey's catalogue in JSON: one entry per slot in chain order, with
+// the descriptor's fields and what Get answered.
+TEST_F(BoardsimTool, SurveyJsonCarriesTheCatalogueWithDescriptorsAndGetAnswers) {
+  const json doc = RunJson({});
+  const json& catalogue = doc["catalogue"];
+  ASSERT_EQ(catalogue.size(), 176u);
+  size_t items = 0;
+  for (const json& call : doc["calls"]) {
+    const std::string text = call["call"];
+    if (text.rfind("Get ", 0) != 0) continue;
+    const json& entry = catalogue[items++];
+    EXPECT_EQ(Hex8(entry["id"]), text.substr(4)) << "chain order";
+    EXPECT_EQ(entry["status"], call["status"]) << text;
+    EXPECT_EQ(entry["value"], call["value"]) << text;
+  }
+  EXPECT_EQ(items, catalogue.size());
+  auto find = [&](uint32_t id) {
+    for (const json& entry : catalogue)
+      if (entry["id"] == id) return entry;
+    return json();
+  };
+  EXPECT_EQ(find(0x00070005), json::parse(R"({"id": 458757, "name": "New CPU Installed", "class": "FixedValueItem",
+    "built": true, "flags": 1073741824, "default": 0, "base": 0, "step": 1, "count": 2, "min": 0, "max": 0,
+    "options": null, "status": 1, "value": 0})"));
+  const json fastBoot = find(0x10080003);
+  EXPECT_EQ(fastBoot["options"], json::parse(R"(["Disabled", "Auto"])"));
+  EXPECT_EQ(fastBoot["count"], 2);
+  EXPECT_EQ(doc.count("entry_changes"), 1u);
+}
+
+// The guarded paths of an item call: a null Block, an incoming BlockSize on
+// a Get, a preset Status that a no-op item leaves as it was.
+TEST_F(BoardsimTool, ItemCallsReachANullBlockAnIncomingBlockSizeAndAPresetStatus) {
+  const json doc = RunJson({"--call", "Set 0x04060021 0 block=none blocksize=64", "--call",
+                            "Get 0x00070007 blocksize=8", "--call", "Get 0x00070007 status=0x55", "--call",
+                            "Get 0x03060013 status=0x55", "--call", "Set 0x03060013 7 status=0x66"});
+  const json& calls = doc["calls"];
+  EXPECT_EQ(calls[0]["block"], json::array()) << "nothing to show behind a null Block";
+  EXPECT_EQ(calls[0]["blocksize"], 64);
+  EXPECT_EQ(doc["changes"]["ec"], json::array()) << "a null Block applies nothing";
+  EXPECT_EQ(calls[1]["blocksize"], 8) << "a Get leaves the incoming BlockSize";
+  EXPECT_EQ(calls[2]["status"], 0x21) << "a Get sets its own status";
+  EXPECT_EQ(calls[3]["class"], "NoOpItem");
+  EXPECT_EQ(calls[3]["status"], 0x55) << "a no-op item leaves the status it was given";
+  EXPECT_EQ(calls[4]["status"], 0x66);
 }
 
 }  // namespace
