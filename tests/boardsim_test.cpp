@@ -11,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <regex>
 #include <sstream>
@@ -689,5 +690,126 @@ TEST_F(BoardsimTool, ItemCallsReachANullBlockAnIncomingBlockSizeAndAPresetStatus
   EXPECT_EQ(calls[3]["status"], 0x55) << "a no-op item leaves the status it was given";
   EXPECT_EQ(calls[4]["status"], 0x66);
 }
+
+// Each board-file key of a device and what the driver then reads: a reading,
+// an item's descriptor or answer, or the accesses it makes.
+struct DriverReads {
+  const char* Name;
+  const char* Board;
+  std::vector<std::string> Calls;  // none: the survey
+  bool Trace;
+  std::function<void(const json&)> Check;
+};
+
+void PrintTo(const DriverReads& c, std::ostream* os) { *os << c.Name; }
+
+const json& CatalogueEntry(const json& doc, uint32_t id) {
+  for (const json& entry : doc["catalogue"])
+    if (entry["id"] == id) return entry;
+  throw std::runtime_error("no catalogue entry " + std::to_string(id));
+}
+
+constexpr uint32_t kGraphicsFrequency = 0x03010060;
+const std::vector<std::string> kDramSet = {"--call", "Set 0x03020032 30 flags=3"};
+const std::vector<std::string> kUsbSet = {"--call", "Set 0x11060013 1 flags=3"};
+
+// The HPET main-counter reads of the first call's trace.
+std::vector<std::string> CounterReads(const json& doc) {
+  std::vector<std::string> reads;
+  for (const json& line : doc["calls"][0]["trace"])
+    if (line.get<std::string>().find("[0xfed000f0]") != std::string::npos) reads.push_back(line);
+  return reads;
+}
+
+// The words the driver handed the USB controller's mailbox (0xF8), in order.
+std::vector<uint64_t> MailboxWords(const json& doc, uint64_t base) {
+  std::vector<uint64_t> words;
+  for (const json& write : doc["changes"]["mmio_writes"])
+    if (write["address"] == base + 0xF8) words.push_back(write["value"]);
+  return words;
+}
+
+class BoardsimDriverReads : public BoardsimTool, public ::testing::WithParamInterface<DriverReads> {};
+
+TEST_P(BoardsimDriverReads, WhatTheBoardFileSet) {
+  std::vector<std::string> args = {"--board", BoardFile(GetParam().Board).string()};
+  for (const std::string& call : GetParam().Calls) args.push_back(call);
+  if (GetParam().Trace) args.push_back("--trace");
+  GetParam().Check(RunJson(args));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, BoardsimDriverReads,
+    ::testing::Values(
+        DriverReads{"DefaultExtensionFans", "", {"--call", "GetFanSpeed 0x1804", "--call", "GetFanSpeed 0x1806",
+                                                 "--call", "GetFanSpeed 0x1808"}, false,
+                    [](const json& doc) {
+                      std::vector<uint32_t> rpm;
+                      for (const json& call : doc["calls"]) rpm.push_back(call["result"]);
+                      EXPECT_EQ(rpm, (std::vector<uint32_t>{900, 950, 1000}));
+                    }},
+        DriverReads{"EcFanBank", "[ec.fan.0x0B]\n0x57 = 0x05\n0x58 = 0xDC\n",
+                    {"--call", "GetFanSpeed 0x1806", "--call", "GetFanSpeed 0x1804"}, false,
+                    [](const json& doc) {
+                      EXPECT_EQ(doc["calls"][0]["result"], 1500);
+                      EXPECT_EQ(doc["calls"][1]["result"], 900) << "another fan's bank is untouched";
+                    }},
+        DriverReads{"EcNeverReady", "[ec]\nmode = \"never_ready\"\n", {"--call", "GetTemperature 0x1830"}, false,
+                    [](const json& doc) { EXPECT_EQ(doc["calls"][0]["result"], static_cast<uint32_t>(-10)); }},
+        DriverReads{"EcEarlyResult", "[ec]\nmode = \"early_result\"\npolls = 3\n[ec.page0]\n0x3D = 0x2A\n",
+                    {"--call", "GetTemperature 0x1830"}, false,
+                    [](const json& doc) { EXPECT_EQ(doc["calls"][0]["result"], 420); }},
+        DriverReads{"GraphicsDisabled", "[memory]\n0xF8000050 = 0x2\n", {}, false,
+                    [](const json& doc) {
+                      const json& item = CatalogueEntry(doc, kGraphicsFrequency);
+                      EXPECT_EQ(item["flags"], 0x04000000) << item;
+                      EXPECT_EQ(item["default"], 0);
+                      EXPECT_EQ(doc["entry_changes"]["msr_writes"], json::array()) << "no mailbox command";
+                    }},
+        DriverReads{"GraphicsDefaultRatio", "[memory]\n0xFED15998 = 0x19\n", {}, false,
+                    [](const json& doc) { EXPECT_EQ(CatalogueEntry(doc, kGraphicsFrequency)["default"], 24); }},
+        DriverReads{"MailboxValues", "[cpu.mailbox]\nbusy_reads = 3\nvalues = { 1 = 0x1A, 3 = 0x1A }\n", {}, false,
+                    [](const json& doc) { EXPECT_EQ(CatalogueEntry(doc, kGraphicsFrequency)["value"], 25); }},
+        DriverReads{"MailboxStuck", "[cpu.mailbox]\nstuck = true\n", {}, false,
+                    [](const json& doc) {
+                      const json& item = CatalogueEntry(doc, kGraphicsFrequency);
+                      EXPECT_EQ(item["flags"], 0x40000000) << item;
+                      EXPECT_EQ(item["value"], 0xFFFFFFFFu);
+                    }},
+        DriverReads{"HpetStopped", "[hpet]\nrunning = false\n", kDramSet, true,
+                    [](const json& doc) {
+                      const auto reads = CounterReads(doc);
+                      EXPECT_EQ(reads.size(), 100u) << "the wait's whole bound";
+                      for (const std::string& read : reads) EXPECT_EQ(read, "read64 [0xfed000f0] -> 0x0");
+                    }},
+        DriverReads{"HpetAbsent", "[hpet]\nabsent = true\n", kDramSet, true,
+                    [](const json& doc) {
+                      const auto reads = CounterReads(doc);
+                      ASSERT_FALSE(reads.empty());
+                      EXPECT_EQ(reads[0], "read64 [0xfed000f0] -> 0xffffffffffffffff");
+                    }},
+        DriverReads{"HpetPeriod", "[hpet]\nperiod = 1000000000\n", kDramSet, true,
+                    [](const json& doc) { EXPECT_EQ(CounterReads(doc).size(), 2u) << "microsecond ticks end it soon"; }},
+        DriverReads{"AcpiNoHpetTable", "[acpi]\nfault = \"no_hpet_table\"\n", kDramSet, true,
+                    [](const json& doc) { EXPECT_TRUE(CounterReads(doc).empty()) << "no clock found to read"; }},
+        DriverReads{"UsbWordAndBus", "[usb]\nword = 0x00C8A000\nbus = 5\n", kUsbSet, false,
+                    [](const json& doc) {
+                      EXPECT_EQ(MailboxWords(doc, 0xF8500000),
+                                (std::vector<uint64_t>{0x10440, 0, 0x10423, 0x00C8A003}));
+                    }},
+        DriverReads{"UsbStuck", "[usb]\nmode = \"stuck\"\n", kUsbSet, false,
+                    [](const json& doc) { EXPECT_EQ(doc["changes"]["mmio_writes"], json::array()); }},
+        DriverReads{"UsbNeverAnswers", "[usb]\nmode = \"never_answers\"\n", kUsbSet, false,
+                    [](const json& doc) {
+                      EXPECT_EQ(MailboxWords(doc, 0xF8200000), (std::vector<uint64_t>{0x10440, 0})) << "no write after";
+                    }},
+        DriverReads{"UsbSlow", "[usb]\nmode = \"slow\"\nlatency = 3\n", kUsbSet, false,
+                    [](const json& doc) {
+                      EXPECT_EQ(MailboxWords(doc, 0xF8200000),
+                                (std::vector<uint64_t>{0x10440, 0, 0x10423, 0x00C8A013}));
+                    }},
+        DriverReads{"UsbAbsent", "[usb]\nmode = \"absent\"\n", kUsbSet, false,
+                    [](const json& doc) { EXPECT_EQ(doc["changes"]["mmio_writes"], json::array()); }}),
+    [](const auto& info) { return std::string(info.param.Name); });
 
 }  // namespace
