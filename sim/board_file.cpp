@@ -588,31 +588,32 @@ constexpr Section kSections[] = {
 constexpr size_t kMaxBoardFileSize = 1 << 20;
 constexpr size_t kMaxKeyParts = 64;
 
-// The dots of the key that starts each line: everything before the first
-// '=' (a key/value line) or the whole line (a table header), outside quoted
-// parts and comments. Counting dots inside a multi-line string's lines as
-// well only errs toward refusing what no board file holds.
+// The longest dotted key on each line, in a table header, before an '=' or
+// inside an inline table: parts joined by dots, bare or quoted, with only
+// blanks between; anything else ends the key. Quoted text that is no key
+// (a string value) only joins a run when dots touch it, which no board
+// file's values do.
 void CheckKeyDepth(std::string_view text, const std::string& source) {
   size_t line = 1;
   for (size_t at = 0; at < text.size(); ++line) {
     size_t end = text.find('\n', at);
     if (end == std::string_view::npos) end = text.size();
-    size_t dots = 0;
-    char quote = 0;
+    size_t dots = 0, longest = 0;
     for (size_t i = at; i < end; ++i) {
       const char c = text[i];
-      if (quote) {
-        if (c == quote) quote = 0;
-      } else if (c == '"' || c == '\'') {
-        quote = c;
-      } else if (c == '=' || c == '#') {
-        break;
+      if (c == '"' || c == '\'') {
+        const size_t close = text.find(c, i + 1);
+        i = close == std::string_view::npos || close > end ? end : close;
       } else if (c == '.') {
-        ++dots;
+        longest = std::max(longest, ++dots);
+      } else if (c == '#') {
+        break;
+      } else if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_' && c != '-' && c != ' ' && c != '\t') {
+        dots = 0;
       }
     }
-    if (dots + 1 > kMaxKeyParts)
-      throw BoardFileError(source + ":" + std::to_string(line) + ": a key of " + std::to_string(dots + 1) +
+    if (longest + 1 > kMaxKeyParts)
+      throw BoardFileError(source + ":" + std::to_string(line) + ": a key of " + std::to_string(longest + 1) +
                            " dotted parts (board files need at most " + std::to_string(kMaxKeyParts) + ")");
     at = end + 1;
   }

@@ -349,6 +349,36 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.Name); });
 
 
+// A dotted key of many parts, in a header, before '=' or inside an inline
+// table, is refused before toml++ (which takes each part by recursion) sees
+// it; 64 parts still reach the parser, and values with dots are no keys.
+TEST_F(BoardFileTest, AKeyOfTooManyPartsIsRefusedBeforeItIsParsed) {
+  auto parts = [](int n) {
+    std::string key = "a";
+    for (int i = 1; i < n; ++i) key += ".a";
+    return key;
+  };
+  const std::string deep[] = {"[" + parts(65) + "]\n", parts(65) + " = 1\n",
+                              "[cmos]\n0x48 = 1\nx = { " + parts(1000) + " = 1 }\n",
+                              "[ \"q\" . " + parts(200) + " ]\n"};
+  for (const std::string& text : deep) {
+    try {
+      Apply(text);
+      ADD_FAILURE() << "accepted " << text.substr(0, 40);
+    } catch (const sim::BoardFileError& e) {
+      EXPECT_NE(std::string(e.what()).find("dotted parts (board files need at most 64)"), std::string::npos)
+          << e.what();
+    }
+  }
+  try {
+    Apply("[" + parts(64) + "]\n[cpu]\nbrand = \"a.b.c.d.e.f.g.h.i.j.k.l.m.n.o.p.q.r.s.t.u.v.w.x\"\n");
+    ADD_FAILURE() << "accepted";
+  } catch (const sim::BoardFileError& e) {
+    EXPECT_NE(std::string(e.what()).find("board.toml:1: unknown section [a]"), std::string::npos) << e.what();
+  }
+  EXPECT_NO_THROW(Apply("[memory]\n0xE0000 = \"" + std::string(200, '.') + "\"\n"));
+}
+
 // Each key that sets a device's register or fault mode, and what the device
 // then shows: the register the driver reads, or the manner of its answers.
 struct DeviceKey {
