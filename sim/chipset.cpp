@@ -33,10 +33,6 @@ void HostBridge::Set32(uint16_t offset, uint32_t value) {
 
 void HostBridge::ConfigWrite(uint16_t, uint8_t, uint32_t) {}
 
-void HostBridge::ConfigSetup(uint16_t offset, uint8_t width, uint32_t value) {
-  for (uint8_t i = 0; i < width; ++i) SetByte(static_cast<uint16_t>(offset + i), static_cast<uint8_t>(value >> (8 * i)));
-}
-
 GraphicsRatioRegisters& GraphicsRatioRegisters::Install(Board& board) {
   auto& registers = board.Own(std::make_unique<GraphicsRatioRegisters>());
   board.Memory().AttachDevice(kBase, kSize, registers);

@@ -34,9 +34,8 @@ class HostBridge : public PciFunction {
   void Set32(uint16_t offset, uint32_t value);
   uint32_t Get32(uint16_t offset) { return ConfigRead(offset, 4); }
 
+  // The board sets what the driver only reads, through ConfigSetup.
   void ConfigWrite(uint16_t offset, uint8_t width, uint32_t value) override;
-  // The board sets what the driver only reads.
-  void ConfigSetup(uint16_t offset, uint8_t width, uint32_t value) override;
 };
 
 // The ratio register keeps the bytes last written (reading them back); the

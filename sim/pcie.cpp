@@ -38,6 +38,12 @@ void PciFunction::ConfigWrite(uint16_t offset, uint8_t width, uint32_t value) {
   }
 }
 
+void PciFunction::ConfigSetup(uint16_t offset, uint8_t width, uint32_t value) {
+  if (offset + width > 4096) throw SetupRefused("the write runs past the function's 4 KiB configuration space");
+  for (uint8_t i = 0; i < width && i < 4; ++i)
+    bytes_[offset + i] = static_cast<uint8_t>(value >> (8 * i));
+}
+
 PciRootPort::PciRootPort(uint16_t vendor, uint16_t device) : PciFunction(vendor, device, 0x060400, 0x01) {}
 
 void PciRootPort::SetBuses(uint8_t primary, uint8_t secondary, uint8_t subordinate) {
@@ -186,7 +192,7 @@ void UsbController::ConfigWrite(uint16_t offset, uint8_t width, uint32_t value) 
 void UsbController::ConfigSetup(uint16_t offset, uint8_t width, uint32_t value) {
   if (offset + width > kControl && offset < 0x100)
     throw SetupRefused("0xE0-0xFF of the USB controller is its mailbox: set the controller under [usb]");
-  PciFunction::ConfigWrite(offset, width, value);
+  PciFunction::ConfigSetup(offset, width, value);
 }
 
 void InstallUsbControllerPath(Board& board, uint8_t bus) {

@@ -29,9 +29,9 @@ class PciFunction {
 
   virtual uint32_t ConfigRead(uint16_t offset, uint8_t width);
   virtual void ConfigWrite(uint16_t offset, uint8_t width, uint32_t value);
-  // Board set-up through the window: the driver's write unless the function
-  // says otherwise (see MmioDevice::MmioSetup).
-  virtual void ConfigSetup(uint16_t offset, uint8_t width, uint32_t value) { ConfigWrite(offset, width, value); }
+  // Board set-up through the window: the bytes as given, the identification
+  // registers a driver cannot write among them (see MmioDevice::MmioSetup).
+  virtual void ConfigSetup(uint16_t offset, uint8_t width, uint32_t value);
 
   uint8_t Byte(uint16_t offset) const { return bytes_.at(offset); }
   void SetByte(uint16_t offset, uint8_t value) { bytes_.at(offset) = value; }

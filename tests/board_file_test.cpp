@@ -331,6 +331,8 @@ INSTANTIATE_TEST_SUITE_P(
                  "\"zero_entry\" or \"no_hpet_table\", not \"late\""},
         BadBoard{"PciNoFunction", "[memory]\n0xF8108000 = 1\n",
                  "board.toml:2: [memory] 0xF8108000: no PCI function answers at 1:1.0 on this board"},
+        BadBoard{"PciPastTheFunction", "[memory]\n0xF8000FFE = 0x12345678\n",
+                 "board.toml:2: [memory] 0xF8000FFE: the write runs past the function's 4 KiB configuration space"},
         BadBoard{"UsbMailboxThroughMemory", "[memory]\n0xF82000E0 = 2\n",
                  "board.toml:2: [memory] 0xF82000E0: 0xE0-0xFF of the USB controller is its mailbox"},
         BadBoard{"UsbLatencyWithoutSlow", "[usb]\nlatency = 3\n", "board.toml:2: [usb] latency needs mode = \"slow\""},
@@ -422,6 +424,8 @@ INSTANTIATE_TEST_SUITE_P(
                     EXPECT_EQ(b.Memory().Read(0xF8000050, 4), 0x202u);
                     EXPECT_EQ(b.Device<sim::HostBridge>().Get32(sim::HostBridge::kGraphicsControl), 0x202u);
                   }},
+        DeviceKey{"PciIdentification", "[memory]\n0xF8200000 = 0x12341A1B\n",
+                  [](sim::Board& b) { EXPECT_EQ(b.Memory().Read(0xF8200000, 4), 0x12341A1Bu); }},
         DeviceKey{"ChipsetGraphicsRatio", "[memory]\n0xFED15998 = 0x19\n",
                   [](sim::Board& b) {
                     EXPECT_EQ(b.Memory().Read(0xFED15998, 1), 0x19u);
