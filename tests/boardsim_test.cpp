@@ -792,6 +792,17 @@ INSTANTIATE_TEST_SUITE_P(
                     [](const json& doc) { EXPECT_EQ(CounterReads(doc).size(), 2u) << "microsecond ticks end it soon"; }},
         DriverReads{"AcpiNoHpetTable", "[acpi]\nfault = \"no_hpet_table\"\n", kDramSet, true,
                     [](const json& doc) { EXPECT_TRUE(CounterReads(doc).empty()) << "no clock found to read"; }},
+        DriverReads{"AcpiShortRsdt", "[acpi]\nfault = \"short_rsdt\"\n", kDramSet, true,
+                    [](const json& doc) { EXPECT_TRUE(CounterReads(doc).empty()) << "an RSDT of no entry"; }},
+        DriverReads{"AcpiZeroEntry", "[acpi]\nfault = \"zero_entry\"\n", kDramSet, true,
+                    [](const json& doc) { EXPECT_TRUE(CounterReads(doc).empty()); }},
+        DriverReads{"HpetTicksPerAccess", "[hpet]\nticks_per_access = 1\n", kDramSet, true,
+                    [](const json& doc) {
+                      const auto reads = CounterReads(doc);
+                      ASSERT_GE(reads.size(), 2u);
+                      EXPECT_NE(reads[0], reads[1]);
+                      EXPECT_GT(reads.size(), 4u) << "a slower clock than the default board's waits longer";
+                    }},
         DriverReads{"UsbWordAndBus", "[usb]\nword = 0x00C8A000\nbus = 5\n", kUsbSet, false,
                     [](const json& doc) {
                       EXPECT_EQ(MailboxWords(doc, 0xF8500000),
