@@ -121,7 +121,7 @@ T Choice(const Reader& r, const toml::node& node, const std::pair<std::string_vi
   std::string list;
   for (size_t i = 0; i < N; ++i) {
     if (name && choices[i].first == name->get()) return choices[i].second;
-    // Appended piece by piece: g++ 12 takes `"..." + string` for an
+    // Built with append: g++ 12 takes `"..." + string` for an
     // overlapping copy when inlined here (-Wrestrict false positive).
     list.append(i == 0 ? "" : i + 1 == N ? " or " : ", ").append("\"").append(choices[i].first).append("\"");
   }

@@ -89,7 +89,7 @@ class BoardsimTool : public ::testing::Test {
 
   ToolRun Run(const std::vector<std::string>& args) {
     std::string command = Quote(BoardsimPath().string());
-    // Appended piece by piece: g++ 12 sees `" " + string` as an overlapping
+    // Built with append: g++ 12 sees `" " + string` as an overlapping
     // copy when inlined here (-Wrestrict false positive).
     for (const std::string& arg : args) command.append(" ").append(Quote(arg));
     const fs::path err = dir / "stderr";

@@ -186,7 +186,7 @@ std::string Describe(const sim::EmbeddedController::Transaction& t) {
     return Format("EC write page %u [%s] <- %s", t.Page, Hex(t.Address, 2).c_str(), Hex(t.Value, 2).c_str());
   std::string line = "EC command " + Hex(t.Command, 2);
   if (!t.Data.empty()) line += " data";
-  // Appended piece by piece: g++ 12 sees `" " + string` as an overlapping
+  // Built with append: g++ 12 sees `" " + string` as an overlapping
   // copy when inlined here (-Wrestrict false positive).
   for (uint8_t byte : t.Data) line.append(" ").append(Hex(byte, 2));
   return line;
