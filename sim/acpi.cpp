@@ -94,9 +94,15 @@ void AcpiWriter::Hpet(uint64_t at, uint64_t base) {
 void InstallAcpiTables(Board& board, const AcpiLayout& layout) {
   board.Memory().AddRam(layout.Tables, kAreaSize);
   AcpiWriter acpi(board.Memory());
-  if (layout.Fault != AcpiFault::NoRsdp) acpi.Rsdp(layout.Rsdp, layout.Rsdt());
+  if (layout.Fault == AcpiFault::NoRsdp) {
+    const std::vector<uint8_t> cleared(36, 0);
+    board.Memory().Poke(layout.Rsdp, cleared.data(), cleared.size());
+  } else {
+    acpi.Rsdp(layout.Rsdp, layout.Rsdt());
+  }
   std::vector<uint32_t> entries = {layout.Fadt(), layout.Apic(), layout.Hpet()};
   if (layout.Fault == AcpiFault::ZeroEntry) entries = {layout.Fadt(), 0, layout.Hpet()};
+  if (layout.Fault == AcpiFault::NoHpetTable) entries = {layout.Fadt(), layout.Apic()};
   std::optional<uint32_t> length;
   if (layout.Fault == AcpiFault::ShortRsdt) length = 39;
   if (layout.Fault == AcpiFault::HugeRsdt) length = 0xFFFFFF00;

@@ -45,6 +45,7 @@ enum class AcpiFault {
   ShortRsdt,  // RSDT Length 39: not even one entry
   HugeRsdt,   // RSDT Length far beyond the table
   ZeroEntry,  // an entry of 0 in the list, before the HPET's
+  NoHpetTable,  // the RSDT lists FACP and APIC only
 };
 
 // Where the tables of a board go: the RSDP in the BIOS area below 1 MiB, the
@@ -63,7 +64,9 @@ struct AcpiLayout {
 };
 
 // Writes the RSDP and an RSDT listing FACP, APIC and HPET (the FADT naming
-// the DSDT), as the fault asks.
+// the DSDT), as the fault asks. Installing again over a board's tables
+// replaces them: the ACPI area anew and, without an RSDP, the old one
+// cleared.
 void InstallAcpiTables(Board& board, const AcpiLayout& layout = {});
 
 }  // namespace sim

@@ -15,9 +15,13 @@
 #include <sstream>
 #include <vector>
 
+#include "sim/acpi.h"
 #include "sim/default_board.h"
 #include "sim/ec.h"
+#include "sim/hpet.h"
 #include "sim/hwm.h"
+#include "sim/oc_mailbox.h"
+#include "sim/pcie.h"
 #include "sim/sio_hwm.h"
 #include "sim/superio.h"
 
@@ -103,7 +107,61 @@ std::map<uint64_t, uint8_t> ByteTable(const Reader& r, const toml::node& node, c
   return bytes;
 }
 
+bool Flag(const Reader& r, const toml::node& node, const std::string& what) {
+  const auto* flag = node.as_boolean();
+  if (!flag) r.Fail(node.source(), what + " must be true or false");
+  return flag->get();
+}
+
+// One of a section's named choices.
+template <class T, size_t N>
+T Choice(const Reader& r, const toml::node& node, const std::pair<std::string_view, T> (&choices)[N],
+         const std::string& what) {
+  const auto* name = node.as_string();
+  std::string list;
+  for (size_t i = 0; i < N; ++i) {
+    if (name && choices[i].first == name->get()) return choices[i].second;
+    // Built with append: g++ 12 takes `"..." + string` for an
+    // overlapping copy when inlined here (-Wrestrict false positive).
+    list.append(i == 0 ? "" : i + 1 == N ? " or " : ", ").append("\"").append(choices[i].first).append("\"");
+  }
+  r.Fail(node.source(), what + " must be " + list + (name ? ", not \"" + name->get() + "\"" : " (a string)"));
+}
+
+// The device a section describes, which a bare board may lack.
+template <class T>
+T& DeviceFor(const Reader& r, const toml::node& section, const std::string& name, const char* what) {
+  T* device = r.board.FindDevice<T>();
+  if (!device) r.Fail(section.source(), "[" + name + "]: this board has no " + what);
+  return *device;
+}
+
 // The section appliers.
+
+// The overclocking mailbox behind MSR 0x150: how long a command runs,
+// whether it ever finishes, and what each parameter answers.
+void ReadMailbox(const Reader& r, const toml::node& node) {
+  auto& mailbox = DeviceFor<OverclockingMailbox>(r, node, "cpu.mailbox", "overclocking mailbox");
+  for (auto&& [key, value] : TableOf(r, node, "[cpu.mailbox]")) {
+    if (key == "busy_reads") {
+      mailbox.SetBusyReads(static_cast<uint32_t>(NumberValue(r, value, 0xFFFFFFFF, "[cpu.mailbox] busy_reads")));
+    } else if (key == "stuck") {
+      mailbox.SetStuck(Flag(r, value, "[cpu.mailbox] stuck"));
+    } else if (key == "capabilities" || key == "values") {
+      const std::string what = "[cpu.mailbox] " + std::string(key.str());
+      for (auto&& [parameter, word] : TableOf(r, value, what)) {
+        const auto number = static_cast<uint8_t>(NumberKey(r, parameter, 0xFF, "parameter"));
+        const auto data = static_cast<uint32_t>(NumberValue(r, word, 0xFFFFFFFF, what + " " + Hex(number)));
+        if (key == "capabilities")
+          mailbox.SetCapabilities(number, data);
+        else
+          mailbox.SetValue(number, data);
+      }
+    } else {
+      UnknownKey(r, key, "[cpu.mailbox]");
+    }
+  }
+}
 
 void ReadCpu(const Reader& r, const toml::node& node) {
   for (auto&& [key, value] : TableOf(r, node, "[cpu]")) {
@@ -116,23 +174,21 @@ void ReadCpu(const Reader& r, const toml::node& node) {
         r.Fail(value.source(), "[cpu] brand is " + std::to_string(brand->get().size()) +
                                    " characters long (the brand string holds 48)");
       r.board.Cpu().SetBrand(brand->get());
+    } else if (key == "mailbox") {
+      ReadMailbox(r, value);
     } else if (key == "msr") {
       for (auto&& [msrKey, msrValue] : TableOf(r, value, "[cpu.msr]")) {
         const uint64_t msr = NumberKey(r, msrKey, 0xFFFFFFFF, "MSR");
+        // A register a device answers would never read what the table holds.
+        if (r.board.Cpu().IsDeviceMsr(static_cast<uint32_t>(msr)))
+          r.Fail(msrKey.source(), "[cpu.msr] " + Hex(msr) +
+                                      " is the overclocking mailbox, which answers for itself: set it under [cpu.mailbox]");
         r.board.Cpu().SetMsr(static_cast<uint32_t>(msr), NumberValue(r, msrValue, UINT64_MAX, "[cpu.msr] " + Hex(msr)));
       }
     } else {
       UnknownKey(r, key, "[cpu]");
     }
   }
-}
-
-// The device a section describes, which a bare board may lack.
-template <class T>
-T& DeviceFor(const Reader& r, const toml::node& section, const std::string& name, const char* what) {
-  T* device = r.board.FindDevice<T>();
-  if (!device) r.Fail(section.source(), "[" + name + "]: this board has no " + what);
-  return *device;
 }
 
 void ReadHwm(const Reader& r, const toml::node& node) {
@@ -151,6 +207,8 @@ constexpr EcModeName kEcModes[] = {
     {"absent", EmbeddedController::Mode::Absent},
     {"stuck", EmbeddedController::Mode::StuckBusy},
     {"slow", EmbeddedController::Mode::Slow},
+    {"never_ready", EmbeddedController::Mode::NeverReady},
+    {"early_result", EmbeddedController::Mode::EarlyResult},
 };
 
 std::string EcModeList() {
@@ -170,8 +228,26 @@ void ReadEcPage(const Reader& r, EmbeddedController& ec, uint8_t page, const tom
     const uint64_t address = NumberKey(r, key, 0xFF, "address");
     if (address == 0xFF)
       r.Fail(key.source(), section + " 0xFF: address 0xFF selects the page and holds no byte of a page");
+    if (EmbeddedController::IsFanRegister(page, static_cast<uint8_t>(address)))
+      r.Fail(key.source(), section + " " + Hex(address) +
+                               " is a fan's register (0x44-0x5A, one bank per fan code): write it under [ec.fan.CODE]");
     ec.SetRam(page, static_cast<uint8_t>(address),
               static_cast<uint8_t>(NumberValue(r, value, 0xFF, section + " " + Hex(address))));
+  }
+}
+
+// Page 0's 0x44-0x5A of each fan code, whichever fan 0x43 selects.
+void ReadEcFans(const Reader& r, EmbeddedController& ec, const toml::node& node) {
+  for (auto&& [code, registers] : TableOf(r, node, "[ec.fan]")) {
+    const auto fan = static_cast<uint8_t>(NumberKey(r, code, 0xFF, "fan code"));
+    const std::string section = "[ec.fan." + std::string(code.str()) + "]";
+    for (auto&& [key, value] : TableOf(r, registers, section)) {
+      const uint64_t address = NumberKey(r, key, 0xFF, "address");
+      if (!EmbeddedController::IsFanRegister(0, static_cast<uint8_t>(address)))
+        r.Fail(key.source(), section + " " + Hex(address) + " is not a fan's register (0x44-0x5A): write it under [ec.page0]");
+      ec.SetFanRam(fan, static_cast<uint8_t>(address),
+                   static_cast<uint8_t>(NumberValue(r, value, 0xFF, section + " " + Hex(address))));
+    }
   }
 }
 
@@ -196,16 +272,98 @@ void ReadEc(const Reader& r, const toml::node& node) {
       polls = static_cast<uint32_t>(NumberValue(r, value, 0xFFFFFFFF, "[ec] polls"));
     } else if (auto page = std::find(std::begin(kPages), std::end(kPages), key.str()); page != std::end(kPages)) {
       ReadEcPage(r, ec, static_cast<uint8_t>(page - std::begin(kPages)), value);
+    } else if (key == "fan") {
+      ReadEcFans(r, ec, value);
     } else {
       UnknownKey(r, key, "[ec]");
     }
   }
   const bool slow = mode && mode->Mode == EmbeddedController::Mode::Slow;
-  if (pollsNode && !slow) r.Fail(pollsNode->source(), "[ec] polls needs mode = \"slow\"");
+  const bool early = mode && mode->Mode == EmbeddedController::Mode::EarlyResult;
+  if (pollsNode && !slow && !early)
+    r.Fail(pollsNode->source(), "[ec] polls needs mode = \"slow\" or \"early_result\"");
   if (slow && !pollsNode)
     r.Fail(modeNode->source(),
            "[ec] mode = \"slow\" needs polls = N, the status reads each byte keeps the controller busy");
   if (mode) ec.SetMode(mode->Mode, polls);
+}
+
+// The HPET block the ACPI table names: its period, whether its counter
+// moves, or no block there at all.
+void ReadHpet(const Reader& r, const toml::node& node) {
+  auto& hpet = DeviceFor<Hpet>(r, node, "hpet", "HPET");
+  const toml::table& table = TableOf(r, node, "[hpet]");
+  for (auto&& [key, value] : table) {
+    if (key == "period") {
+      hpet.SetPeriod(static_cast<uint32_t>(NumberValue(r, value, 0xFFFFFFFF, "[hpet] period")));
+    } else if (key == "running") {
+      if (!Flag(r, value, "[hpet] running")) hpet.Stop();
+    } else if (key == "ticks_per_access") {
+      hpet.SetTicksPerAccess(NumberValue(r, value, 0xFFFFFFFF, "[hpet] ticks_per_access"));
+    } else if (key == "absent") {
+      if (!Flag(r, value, "[hpet] absent")) continue;
+      if (table.size() > 1) r.Fail(value.source(), "[hpet] absent = true takes no other keys");
+      r.board.Memory().DetachDevice(hpet.Base());
+    } else {
+      UnknownKey(r, key, "[hpet]");
+    }
+  }
+}
+
+// The firmware's ACPI tables, written again as a faulty firmware leaves them.
+void ReadAcpi(const Reader& r, const toml::node& node) {
+  static constexpr std::pair<std::string_view, AcpiFault> kFaults[] = {
+      {"none", AcpiFault::None},           {"no_rsdp", AcpiFault::NoRsdp},
+      {"short_rsdt", AcpiFault::ShortRsdt}, {"huge_rsdt", AcpiFault::HugeRsdt},
+      {"zero_entry", AcpiFault::ZeroEntry}, {"no_hpet_table", AcpiFault::NoHpetTable},
+  };
+  for (auto&& [key, value] : TableOf(r, node, "[acpi]")) {
+    if (key != "fault") UnknownKey(r, key, "[acpi]");
+    AcpiLayout layout;
+    layout.Fault = Choice(r, value, kFaults, "[acpi] fault");
+    InstallAcpiTables(r.board, layout);
+  }
+}
+
+// The controller's internal register that battery charging lives in.
+constexpr uint32_t kUsbChargingRegister = 0xF3D0;
+
+// The USB controller below root port 0:1D.2: the bus the port gives it, the
+// internal register that holds battery charging, and its mailbox's manner.
+void ReadUsb(const Reader& r, const toml::node& node) {
+  enum class UsbMode { Normal, Stuck, NeverAnswers, Slow, Absent };
+  static constexpr std::pair<std::string_view, UsbMode> kModes[] = {
+      {"normal", UsbMode::Normal}, {"stuck", UsbMode::Stuck}, {"never_answers", UsbMode::NeverAnswers},
+      {"slow", UsbMode::Slow},     {"absent", UsbMode::Absent},
+  };
+  auto& port = DeviceFor<PciRootPort>(r, node, "usb", "root port 0:1D.2");
+  auto& controller = DeviceFor<UsbController>(r, node, "usb", "USB controller");
+  std::optional<UsbMode> mode;
+  const toml::node* modeNode = nullptr;
+  const toml::node* latencyNode = nullptr;
+  for (auto&& [key, value] : TableOf(r, node, "[usb]")) {
+    if (key == "mode") {
+      modeNode = &value;
+      mode = Choice(r, value, kModes, "[usb] mode");
+    } else if (key == "latency") {
+      latencyNode = &value;
+      controller.SetLatency(static_cast<uint32_t>(NumberValue(r, value, 0xFFFFFFFF, "[usb] latency")));
+    } else if (key == "bus") {
+      const auto bus = static_cast<uint8_t>(NumberValue(r, value, 0xFF, "[usb] bus"));
+      port.SetBuses(0, bus, bus);
+    } else if (key == "word") {
+      controller.SetRegister(kUsbChargingRegister,
+                             static_cast<uint32_t>(NumberValue(r, value, 0xFFFFFFFF, "[usb] word")));
+    } else {
+      UnknownKey(r, key, "[usb]");
+    }
+  }
+  if (latencyNode && mode != UsbMode::Slow) r.Fail(latencyNode->source(), "[usb] latency needs mode = \"slow\"");
+  if (mode == UsbMode::Slow && !latencyNode)
+    r.Fail(modeNode->source(), "[usb] mode = \"slow\" needs latency = N, the status reads each phase shows busy");
+  if (mode == UsbMode::Stuck) controller.SetMode(UsbController::Mode::StuckBusy);
+  if (mode == UsbMode::NeverAnswers) controller.SetMode(UsbController::Mode::NeverAnswers);
+  if (mode == UsbMode::Absent) port.AttachBelow(nullptr);
 }
 
 void ReadCmos(const Reader& r, const toml::node& node) {
@@ -292,6 +450,8 @@ void ReadMemory(const Reader& r, const toml::node& node) {
       for (const MemoryWrite& w : writes) r.board.Memory().Setup(address + w.Offset, w.Width, w.Value);
     } catch (const std::out_of_range&) {
       r.Fail(key.source(), "[memory] " + Hex(address) + " is neither RAM nor a device's registers on this board");
+    } catch (const SetupRefused& e) {
+      r.Fail(key.source(), "[memory] " + Hex(address) + ": " + e.what());
     }
   }
 }
@@ -415,19 +575,59 @@ struct Section {
   SectionReader Read;
 };
 
+// Applied in this order, whatever the file's: [acpi] writes the tables
+// anew, so [memory] comes after it.
 constexpr Section kSections[] = {
-    {"cpu", ReadCpu},
-    {"hwm", ReadHwm},
-    {"ec", ReadEc},
-    {"cmos", ReadCmos},
-    {"superio", ReadSuperIo},
-    {"memory", ReadMemory},
-    {"variables", ReadVariables},
+    {"cpu", ReadCpu},     {"hwm", ReadHwm},       {"ec", ReadEc},         {"cmos", ReadCmos},
+    {"superio", ReadSuperIo}, {"acpi", ReadAcpi}, {"hpet", ReadHpet},     {"usb", ReadUsb},
+    {"memory", ReadMemory},   {"variables", ReadVariables},
 };
+
+// A real board file is a few KiB with keys two or three parts deep. The
+// parser takes a dotted key by recursion, one level per part, so a key of
+// some thousands of parts exhausts the stack; these caps refuse such input
+// long before that, and far above anything a board needs.
+constexpr size_t kMaxBoardFileSize = 1 << 20;
+constexpr size_t kMaxKeyParts = 64;
+
+// The longest dotted key on each line, in a table header, before an '=' or
+// inside an inline table: parts joined by dots, bare or quoted, with only
+// blanks between; anything else ends the key. Quoted text that is no key
+// (a string value) only joins a run when dots touch it, which no board
+// file's values do.
+void CheckKeyDepth(std::string_view text, const std::string& source) {
+  size_t line = 1;
+  for (size_t at = 0; at < text.size(); ++line) {
+    size_t end = text.find('\n', at);
+    if (end == std::string_view::npos) end = text.size();
+    size_t dots = 0, longest = 0;
+    for (size_t i = at; i < end; ++i) {
+      const char c = text[i];
+      if (c == '"' || c == '\'') {
+        const size_t close = text.find(c, i + 1);
+        i = close == std::string_view::npos || close > end ? end : close;
+      } else if (c == '.') {
+        longest = std::max(longest, ++dots);
+      } else if (c == '#') {
+        break;
+      } else if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_' && c != '-' && c != ' ' && c != '\t') {
+        dots = 0;
+      }
+    }
+    if (longest + 1 > kMaxKeyParts)
+      throw BoardFileError(source + ":" + std::to_string(line) + ": a key of " + std::to_string(longest + 1) +
+                           " dotted parts (board files need at most " + std::to_string(kMaxKeyParts) + ")");
+    at = end + 1;
+  }
+}
 
 }  // namespace
 
 void ApplyBoardDescription(Board& board, std::string_view text, const std::string& source) {
+  if (text.size() > kMaxBoardFileSize)
+    throw BoardFileError(source + ": " + std::to_string(text.size()) + " bytes is too large for a board file (at most " +
+                         std::to_string(kMaxBoardFileSize) + ")");
+  CheckKeyDepth(text, source);
   toml::table document;
   try {
     document = toml::parse(text, source);
@@ -445,16 +645,19 @@ void ApplyBoardDescription(Board& board, std::string_view text, const std::strin
       for (const Section& s : kSections) known += (known.empty() ? "[" : ", [") + std::string(s.Name) + "]";
       reader.Fail(key.source(), "unknown section [" + std::string(name) + "] (sections: " + known + ")");
     }
-    section->Read(reader, node);
   }
+  for (const Section& section : kSections)
+    if (const toml::node* node = document.get(section.Name)) section.Read(reader, *node);
 }
 
 void ApplyBoardFile(Board& board, const std::string& path) {
   std::ifstream file(path, std::ios::binary);
   if (!file) throw BoardFileError(path + ": cannot read the board file");
-  std::ostringstream text;
-  text << file.rdbuf();
-  ApplyBoardDescription(board, text.str(), path);
+  // One byte past the cap is enough to refuse a file too large.
+  std::string text(kMaxBoardFileSize + 1, '\0');
+  file.read(text.data(), static_cast<std::streamsize>(text.size()));
+  text.resize(static_cast<size_t>(file.gcount()));
+  ApplyBoardDescription(board, text, path);
 }
 
 }  // namespace sim

@@ -47,4 +47,8 @@ void GraphicsRatioRegisters::MmioWrite(uint64_t offset, uint8_t width, uint64_t 
   writes_.push_back({offset, width, value});
 }
 
+void GraphicsRatioRegisters::MmioSetup(uint64_t offset, uint8_t width, uint64_t value) {
+  for (uint8_t i = 0; i < width && offset + i < kSize; ++i) bytes_[offset + i] = static_cast<uint8_t>(value >> (8 * i));
+}
+
 }  // namespace sim

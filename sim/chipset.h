@@ -34,6 +34,7 @@ class HostBridge : public PciFunction {
   void Set32(uint16_t offset, uint32_t value);
   uint32_t Get32(uint16_t offset) { return ConfigRead(offset, 4); }
 
+  // The board sets what the driver only reads, through ConfigSetup.
   void ConfigWrite(uint16_t offset, uint8_t width, uint32_t value) override;
 };
 
@@ -61,6 +62,8 @@ class GraphicsRatioRegisters : public MmioDevice {
 
   uint64_t MmioRead(uint64_t offset, uint8_t width) override;
   void MmioWrite(uint64_t offset, uint8_t width, uint64_t value) override;
+  // Sets the bytes, the default register among them, and logs no write.
+  void MmioSetup(uint64_t offset, uint8_t width, uint64_t value) override;
 
  private:
   std::array<uint8_t, kSize> bytes_{};

@@ -64,9 +64,17 @@ constexpr Reading kEcReadings[] = {
     {0x3D, 0x21},                // T_Sensor probe 33 C
     {0x60, 0x1C}, {0x61, 0x1D}, {0x62, 0x1F},  // extension card probes 28-31 C
     {0xBC, 0x05}, {0xBD, 0x14},  // CPU_OPT fan 1300 RPM
-    {0x57, 0x03}, {0x58, 0x84},  // the extension card's fans, 900 RPM
     {0x92, 0x01}, {0x93, 0x40},  // standby rail 1000 mV (count 320 of 3.128 mV)
 };
+
+// The extension card's fans, each in its own fan bank (the count at
+// 0x57-0x58 of the fan's code), turning at different speeds so a reading
+// shows which bank it came from.
+struct ExtensionFan {
+  uint8_t Code;
+  uint16_t Rpm;
+};
+constexpr ExtensionFan kExtensionFans[] = {{0x0A, 900}, {0x0B, 950}, {0x0C, 1000}};
 
 // The voltage-regulator codes the controller's firmware starts with (page 0):
 // load line "Level 3" and current capability "120%" on both regulators, both
@@ -89,6 +97,10 @@ void SeedSensorReadings(Board& board) {
   for (const Reading& r : kWindowReadings) window.Set(r.Register, r.Value);
   auto& ec = board.Device<EmbeddedController>();
   for (const Reading& r : kEcReadings) ec.SetRam(0, r.Register, r.Value);
+  for (const ExtensionFan& fan : kExtensionFans) {
+    ec.SetFanRam(fan.Code, 0x57, static_cast<uint8_t>(fan.Rpm >> 8));
+    ec.SetFanRam(fan.Code, 0x58, static_cast<uint8_t>(fan.Rpm));
+  }
   // The extension fan card is fitted.
   auto card = board.Variables().Find(u"EXTFanCard", kSetupVariableGuid)->Data;
   card[0] = 1;

@@ -1,6 +1,7 @@
 #include "sim/ec.h"
 
 #include <memory>
+#include <stdexcept>
 
 #include "sim/board.h"
 
@@ -21,27 +22,39 @@ EmbeddedController& EmbeddedController::Install(Board& board) {
   return ec;
 }
 
+uint8_t EmbeddedController::FanRam(uint8_t fan, uint8_t address) const {
+  if (!IsFanRegister(0, address)) throw std::out_of_range("not a fan register");
+  auto bank = fanBanks_.find(fan);
+  return bank == fanBanks_.end() ? 0 : bank->second[address - kFirstFanRegister];
+}
+
+void EmbeddedController::SetFanRam(uint8_t fan, uint8_t address, uint8_t value) {
+  if (!IsFanRegister(0, address)) throw std::out_of_range("not a fan register");
+  fanBanks_[fan][address - kFirstFanRegister] = value;
+}
+
 uint8_t EmbeddedController::Ram(uint8_t page, uint8_t address) const {
-  return address == kPageSelect ? page_ : ram_.at(page)[address];
+  if (address == kPageSelect) return page_;
+  if (IsFanRegister(page, address)) return FanRam(ram_[0][kFanSelect], address);
+  return ram_.at(page)[address];
 }
 
 void EmbeddedController::SetRam(uint8_t page, uint8_t address, uint8_t value) {
   if (address == kPageSelect)
     page_ = value;
+  else if (IsFanRegister(page, address))
+    SetFanRam(ram_[0][kFanSelect], address, value);
   else
     ram_.at(page)[address] = value;
 }
 
 uint8_t EmbeddedController::ReadRam(uint8_t address) const {
   if (address == kPageSelect) return page_;
-  return page_ < ram_.size() ? ram_[page_][address] : 0xFF;
+  return page_ < ram_.size() ? Ram(page_, address) : 0xFF;
 }
 
 void EmbeddedController::WriteRam(uint8_t address, uint8_t value) {
-  if (address == kPageSelect)
-    page_ = value;
-  else if (page_ < ram_.size())
-    ram_[page_][address] = value;
+  if (address == kPageSelect || page_ < ram_.size()) SetRam(page_, address, value);
 }
 
 uint8_t EmbeddedController::Status() {

@@ -3,10 +3,13 @@
 // handshake with IBF, the controller's busy bit 2 and OBF, the commands 0x80
 // (read), 0x81 (write) and 0xB0 (with two data bytes), a log of completed
 // transactions, and fault modes for boards whose controller misbehaves.
+// Page 0's addresses 0x44-0x5A are banked: each fan code has its own, and
+// the last byte written to 0x43 (the fan select) picks the bank they reach.
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <vector>
 
 #include "sim/bus.h"
@@ -50,10 +53,26 @@ class EmbeddedController : public PortDevice {
   // with IBF clear, OBF as it stands, nothing else moving meanwhile.
   void SetBusyPolls(uint32_t polls) { busyPolls_ = polls; }
 
+  static constexpr uint8_t kFanSelect = 0x43, kFirstFanRegister = 0x44, kLastFanRegister = 0x5A;
+  static constexpr size_t kFanBankSize = kLastFanRegister - kFirstFanRegister + 1;
+  using FanBank = std::array<uint8_t, kFanBankSize>;
+  static constexpr bool IsFanRegister(uint8_t page, uint8_t address) {
+    return page == 0 && address >= kFirstFanRegister && address <= kLastFanRegister;
+  }
+
   uint8_t Page() const { return page_; }
+  // Page 0's 0x44-0x5A reach the bank of the fan selected now (EC[0x43]).
   uint8_t Ram(uint8_t page, uint8_t address) const;
   void SetRam(uint8_t page, uint8_t address, uint8_t value);
+  // The pages as flat bytes; page 0's banked addresses are not among them
+  // (they read 0 here), FanBanks() holds them.
   const std::array<std::array<uint8_t, 256>, 3>& Pages() const { return ram_; }
+
+  // One fan code's 0x44-0x5A, whatever fan is selected; a bank never
+  // written reads 0.
+  uint8_t FanRam(uint8_t fan, uint8_t address) const;
+  void SetFanRam(uint8_t fan, uint8_t address, uint8_t value);
+  const std::map<uint8_t, FanBank>& FanBanks() const { return fanBanks_; }
 
   const std::vector<Transaction>& Log() const { return log_; }
   void ClearLog() { log_.clear(); }
@@ -72,6 +91,7 @@ class EmbeddedController : public PortDevice {
   uint32_t slowPolls_ = 0;
   uint32_t busyPolls_ = 0;
   std::array<std::array<uint8_t, 256>, 3> ram_{};
+  std::map<uint8_t, FanBank> fanBanks_;
   uint8_t page_ = 0;
   bool ibf_ = false;
   bool obf_ = false;

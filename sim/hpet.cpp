@@ -15,6 +15,7 @@ uint64_t WidthMask(uint8_t width) { return width >= 8 ? ~0ull : (1ull << (8 * wi
 
 Hpet& Hpet::Install(Board& board, uint64_t base) {
   auto& hpet = board.Own(std::make_unique<Hpet>());
+  hpet.base_ = base;
   board.Memory().AttachDevice(base, kBlockSize, hpet);
   return hpet;
 }
@@ -47,6 +48,16 @@ uint64_t Hpet::MmioRead(uint64_t offset, uint8_t width) {
 void Hpet::MmioWrite(uint64_t offset, uint8_t width, uint64_t value) {
   PassTime();
   const uint64_t reg = offset & ~7ull;
+  const unsigned shift = 8 * (offset & 7);
+  const uint64_t mask = WidthMask(width) << shift;
+  Write64(reg, (Read64(reg) & ~mask) | (value << shift & mask));
+}
+
+void Hpet::MmioSetup(uint64_t offset, uint8_t width, uint64_t value) {
+  const uint64_t reg = offset & ~7ull;
+  if (reg != kConfiguration && reg != kMainCounter)
+    throw SetupRefused("the HPET takes only its configuration (0x10) and main counter (0xF0) here; "
+                       "[hpet] sets the period and whether the clock runs");
   const unsigned shift = 8 * (offset & 7);
   const uint64_t mask = WidthMask(width) << shift;
   Write64(reg, (Read64(reg) & ~mask) | (value << shift & mask));

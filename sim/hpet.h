@@ -24,17 +24,23 @@ class Hpet : public MmioDevice {
   // Creates a block owned by the board and maps it at `base`.
   static Hpet& Install(Board& board, uint64_t base = kDefaultBase);
 
+  uint64_t Base() const { return base_; }
   void SetPeriod(uint32_t femtoseconds) { period_ = femtoseconds; }
+  uint32_t Period() const { return period_; }
   void SetCounter(uint64_t ticks) { counter_ = ticks; }
   uint64_t Counter() const { return counter_; }
   // Ticks that pass per access while enabled; 0 stops the clock.
   void SetTicksPerAccess(uint64_t ticks) { ticksPerAccess_ = ticks; }
+  uint64_t TicksPerAccess() const { return ticksPerAccess_; }
   void Stop() { SetTicksPerAccess(0); }
   uint64_t Configuration() const { return configuration_; }
   void SetConfiguration(uint64_t value) { configuration_ = value & kWritableConfiguration; }
 
   uint64_t MmioRead(uint64_t offset, uint8_t width) override;
   void MmioWrite(uint64_t offset, uint8_t width, uint64_t value) override;
+  // The configuration and the main counter only, without passing time; the
+  // other registers are read-only or not there ([hpet] sets the period).
+  void MmioSetup(uint64_t offset, uint8_t width, uint64_t value) override;
 
  private:
   static constexpr uint64_t kWritableConfiguration = kEnable | kLegacyRoute;
@@ -42,6 +48,7 @@ class Hpet : public MmioDevice {
   void Write64(uint64_t reg, uint64_t value);
   void PassTime();
 
+  uint64_t base_ = kDefaultBase;
   uint32_t period_ = kDefaultPeriod;
   uint64_t counter_ = 0;
   uint64_t ticksPerAccess_ = 14;  // about a microsecond per access

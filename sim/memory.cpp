@@ -44,7 +44,7 @@ void PhysicalMemory::Setup(uint64_t address, uint8_t width, uint64_t value) {
   if (region && region->second.Device) {
     const uint64_t offset = address - region->first;
     if (width > region->second.Size - offset) throw std::out_of_range("set-up write past the device's registers");
-    region->second.Device->MmioWrite(offset, width, value);
+    region->second.Device->MmioSetup(offset, width, value);
     return;
   }
   uint8_t bytes[8] = {};
@@ -78,6 +78,7 @@ uint64_t PhysicalMemory::Read(uint64_t address, uint8_t width) {
 
 void PhysicalMemory::Write(uint64_t address, uint8_t width, uint64_t value) {
   trace_.Record({AccessKind::MemWrite, address, width, value});
+  writes_.push_back({address, width, value});
   auto* region = Find(address);
   if (region && region->second.Device) {
     region->second.Device->MmioWrite(address - region->first, width, value);

@@ -5,17 +5,30 @@
 
 #include <cstdint>
 #include <map>
+#include <stdexcept>
 #include <vector>
 
 #include "sim/trace.h"
 
 namespace sim {
 
+// A board set-up write a device cannot take: a register it keeps read-only
+// to the driver is set some other way, or nothing is there to take it.
+class SetupRefused : public std::invalid_argument {
+ public:
+  using std::invalid_argument::invalid_argument;
+};
+
 class MmioDevice {
  public:
   virtual ~MmioDevice() = default;
   virtual uint64_t MmioRead(uint64_t offset, uint8_t width) = 0;
   virtual void MmioWrite(uint64_t offset, uint8_t width, uint64_t value) = 0;
+  // Board set-up, before the driver runs: as the driver's write, unless the
+  // device sets registers the driver cannot write (and then keeps no record
+  // of the driver's writes for it), or throws SetupRefused for a write it
+  // would drop.
+  virtual void MmioSetup(uint64_t offset, uint8_t width, uint64_t value) { MmioWrite(offset, width, value); }
 };
 
 class PhysicalMemory {
@@ -36,8 +49,9 @@ class PhysicalMemory {
 
   // Board set-up before the driver runs: RAM takes the value's bytes as Poke
   // does; a device takes it as one write of its own, untraced and uncounted,
-  // so it keeps whatever side effects its registers have. Throws
-  // std::out_of_range where the access is neither RAM nor wholly one device's.
+  // through its MmioSetup. Throws std::out_of_range where the access is
+  // neither RAM nor wholly one device's, SetupRefused where the device will
+  // not take it.
   void Setup(uint64_t address, uint8_t width, uint64_t value);
 
   // The driver's accesses, traced.
@@ -48,6 +62,15 @@ class PhysicalMemory {
   // lines); the count is kept either way.
   void SetTraceReads(bool on) { traceReads_ = on; }
   uint64_t Reads() const { return reads_; }
+
+  // Every write the driver made, in order, whether or not the trace records
+  // it (they are few, unlike reads).
+  struct DriverWrite {
+    uint64_t Address;
+    uint8_t Width;
+    uint64_t Value;
+  };
+  const std::vector<DriverWrite>& Writes() const { return writes_; }
 
  private:
   struct Region {
@@ -62,6 +85,7 @@ class PhysicalMemory {
   std::map<uint64_t, Region> regions_;
   bool traceReads_ = true;
   uint64_t reads_ = 0;
+  std::vector<DriverWrite> writes_;
 };
 
 }  // namespace sim

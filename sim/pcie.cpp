@@ -1,5 +1,7 @@
 #include "sim/pcie.h"
 
+#include <string>
+
 #include <memory>
 
 #include "sim/board.h"
@@ -34,6 +36,12 @@ void PciFunction::ConfigWrite(uint16_t offset, uint8_t width, uint32_t value) {
     const uint16_t at = static_cast<uint16_t>(offset + i);
     if (at < 4096 && !ReadOnly(at)) bytes_[at] = static_cast<uint8_t>(value >> (8 * i));
   }
+}
+
+void PciFunction::ConfigSetup(uint16_t offset, uint8_t width, uint32_t value) {
+  if (offset + width > 4096) throw SetupRefused("the write runs past the function's 4 KiB configuration space");
+  for (uint8_t i = 0; i < width && i < 4; ++i)
+    bytes_[offset + i] = static_cast<uint8_t>(value >> (8 * i));
 }
 
 PciRootPort::PciRootPort(uint16_t vendor, uint16_t device) : PciFunction(vendor, device, 0x060400, 0x01) {}
@@ -95,6 +103,18 @@ void PciExpressWindow::MmioWrite(uint64_t offset, uint8_t width, uint64_t value)
   if (!f) return;
   f->ConfigWrite(reg, width >= 4 ? 4 : width, static_cast<uint32_t>(value));
   if (width == 8) f->ConfigWrite(static_cast<uint16_t>(reg + 4), 4, static_cast<uint32_t>(value >> 32));
+}
+
+void PciExpressWindow::MmioSetup(uint64_t offset, uint8_t width, uint64_t value) {
+  const auto bus = static_cast<uint8_t>(offset >> 20), device = static_cast<uint8_t>(offset >> 15 & 0x1F),
+             function = static_cast<uint8_t>(offset >> 12 & 0x7);
+  const auto reg = static_cast<uint16_t>(offset & 0xFFF);
+  PciFunction* f = Find(bus, device, function);
+  if (!f)
+    throw SetupRefused("no PCI function answers at " + std::to_string(bus) + ":" + std::to_string(device) + "." +
+                       std::to_string(function) + " on this board");
+  f->ConfigSetup(reg, width >= 4 ? 4 : width, static_cast<uint32_t>(value));
+  if (width == 8) f->ConfigSetup(static_cast<uint16_t>(reg + 4), 4, static_cast<uint32_t>(value >> 32));
 }
 
 UsbController::UsbController(uint16_t vendor, uint16_t device) : PciFunction(vendor, device, 0x0C0330, 0x00) {}
@@ -167,6 +187,12 @@ void UsbController::ConfigWrite(uint16_t offset, uint8_t width, uint32_t value) 
   if (offset != kControl) return PciFunction::ConfigWrite(offset, width, value);
   if (value & kResultReady) Take();
   if (value & kBusy) HandOver();
+}
+
+void UsbController::ConfigSetup(uint16_t offset, uint8_t width, uint32_t value) {
+  if (offset + width > kControl && offset < 0x100)
+    throw SetupRefused("0xE0-0xFF of the USB controller is its mailbox: set the controller under [usb]");
+  PciFunction::ConfigSetup(offset, width, value);
 }
 
 void InstallUsbControllerPath(Board& board, uint8_t bus) {

@@ -29,6 +29,9 @@ class PciFunction {
 
   virtual uint32_t ConfigRead(uint16_t offset, uint8_t width);
   virtual void ConfigWrite(uint16_t offset, uint8_t width, uint32_t value);
+  // Board set-up through the window: the bytes as given, the identification
+  // registers a driver cannot write among them (see MmioDevice::MmioSetup).
+  virtual void ConfigSetup(uint16_t offset, uint8_t width, uint32_t value);
 
   uint8_t Byte(uint16_t offset) const { return bytes_.at(offset); }
   void SetByte(uint16_t offset, uint8_t value) { bytes_.at(offset) = value; }
@@ -72,6 +75,8 @@ class PciExpressWindow : public MmioDevice {
 
   uint64_t MmioRead(uint64_t offset, uint8_t width) override;
   void MmioWrite(uint64_t offset, uint8_t width, uint64_t value) override;
+  // Refuses a write no function answers (the driver's would go nowhere).
+  void MmioSetup(uint64_t offset, uint8_t width, uint64_t value) override;
 
  private:
   PciFunction* Find(uint8_t bus, uint8_t device, uint8_t function) const;
@@ -129,6 +134,10 @@ class UsbController : public PciFunction {
 
   uint32_t ConfigRead(uint16_t offset, uint8_t width) override;
   void ConfigWrite(uint16_t offset, uint8_t width, uint32_t value) override;
+  // The mailbox at 0xE0-0xFF runs commands and answers from its own state:
+  // a board sets that up through the controller's mode, latency and
+  // registers, not by writing the mailbox.
+  void ConfigSetup(uint16_t offset, uint8_t width, uint32_t value) override;
 
  private:
   struct Result {

@@ -36,6 +36,7 @@ class Processor {
   uint64_t Msr(uint32_t msr) const;
   // From now on the driver's accesses to `msr` reach the device.
   void AttachMsr(uint32_t msr, MsrDevice& device) { devices_[msr] = &device; }
+  bool IsDeviceMsr(uint32_t msr) const { return devices_.count(msr) != 0; }
 
   void Cpuid(uint32_t leaf, uint32_t subleaf, uint32_t out[4]);
   uint64_t ReadMsr(uint32_t msr);

@@ -38,6 +38,8 @@ class SioHardwareMonitor : public PortDevice {
   void SetRegister(uint8_t bank, uint8_t reg, uint8_t value);
 
   const std::vector<Write>& Writes() const { return writes_; }
+  // Every bank's registers as they stand (0x4E is BankSelect(), not these).
+  const std::array<std::array<uint8_t, 256>, 16>& Banks() const { return banks_; }
   void ClearWrites() { writes_.clear(); }
 
   uint32_t PortRead(uint16_t port, uint8_t width) override;

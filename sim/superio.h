@@ -43,6 +43,10 @@ class SuperIo : public PortDevice {
   uint8_t SelectedDevice() const { return global_[kDeviceSelect]; }
   uint32_t Entries() const { return entries_; }  // times configuration mode was entered
   const std::vector<ConfigWrite>& Writes() const { return writes_; }
+  // Every register as it stands: the chip's own, and each logical device's
+  // that has been written (a device never written reads 0).
+  const std::array<uint8_t, kFirstDeviceRegister>& GlobalRegisters() const { return global_; }
+  const std::map<uint8_t, std::array<uint8_t, 0x100>>& DeviceRegisters() const { return devices_; }
   void ClearWrites() { writes_.clear(); }
 
   uint32_t PortRead(uint16_t port, uint8_t width) override;

@@ -261,6 +261,7 @@ void PrintTo(const BoardCase& c, std::ostream* os) {
     case sim::AcpiFault::ShortRsdt: *os << "ShortRsdt"; return;
     case sim::AcpiFault::HugeRsdt: *os << "HugeRsdt"; return;
     case sim::AcpiFault::ZeroEntry: *os << "ZeroEntry"; return;
+    case sim::AcpiFault::NoHpetTable: *os << "NoHpetTable"; return;
   }
   *os << "fault " << static_cast<int>(c.Fault);
 }
@@ -270,7 +271,8 @@ INSTANTIATE_TEST_SUITE_P(Faults, BoardTablesTest,
                                            BoardCase{sim::AcpiFault::NoRsdp, false, false},
                                            BoardCase{sim::AcpiFault::ShortRsdt, false, false},
                                            BoardCase{sim::AcpiFault::HugeRsdt, true, true},
-                                           BoardCase{sim::AcpiFault::ZeroEntry, false, true}),
+                                           BoardCase{sim::AcpiFault::ZeroEntry, false, true},
+                                           BoardCase{sim::AcpiFault::NoHpetTable, false, true}),
                          test::PrintedName());
 
 }  // namespace

@@ -1,5 +1,6 @@
-// Board files applied to a board, and the boardsim tool run as a user runs
-// it: its tables, its JSON document of answers and changes, and its errors.
+// The boardsim tool run as a user runs it: its tables, its JSON document of
+// answers and changes, and its errors. The board-file reader's own tests
+// are in board_file_test.cpp.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -10,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <regex>
 #include <sstream>
@@ -26,6 +28,8 @@
 #include "sim/sio_hwm.h"
 #include "sim/superio.h"
 #include "tests/library_fixture.h"
+#include "tools/boardsim/report.h"
+#include "tools/boardsim/simulate.h"
 
 namespace outer::inner {
 struct Spelled {};
@@ -49,300 +53,6 @@ TEST(ItemClassName, IsTheClassWithoutItsNamespaces) {
 
 namespace fs = std::filesystem;
 using nlohmann::json;
-
-const std::vector<uint8_t>& VariableData(sim::Board& board, const std::u16string& name, const EFI_GUID& guid) {
-  const sim::Variable* variable = board.Variables().Find(name, guid);
-  if (!variable) throw std::runtime_error("variable missing");
-  return variable->Data;
-}
-
-class BoardFileTest : public ::testing::Test {
- protected:
-  BoardFileTest() { sim::ConfigureDefaultBoard(board); }
-  void Apply(const std::string& text) { sim::ApplyBoardDescription(board, text, "board.toml"); }
-  sim::Board board;
-};
-
-TEST_F(BoardFileTest, SetsProcessorCmosAndMemoryAndKeepsTheRestOfTheDefaultBoard) {
-  Apply(R"(
-[cpu]
-signature = 0x000A0655
-[cpu.msr]
-0xCE = 0x0000000010000000
-194 = "0xFFFFFFFFFFFFFFFF"
-[cmos]
-0x48 = 0x2A
-0x90 = 7
-[memory]
-0xE0000 = "RSD PTR "
-0xE0010 = 0x1234
-0xE0020 = [1, 2, 0xFF]
-)");
-  EXPECT_EQ(board.Cpu().Signature(), 0x000A0655u);
-  EXPECT_EQ(board.Cpu().Brand().substr(0, 21), "Intel(R) Core(TM) i7-");  // not in the file: the default board's
-  EXPECT_EQ(board.Cpu().Msr(0xCE), 0x10000000u);
-  EXPECT_EQ(board.Cpu().Msr(194), 0xFFFFFFFFFFFFFFFFu);
-  EXPECT_EQ(board.Cmos().Byte(0x48), 0x2A);
-  EXPECT_EQ(board.Cmos().Byte(0x90), 7);
-  EXPECT_EQ(board.Cmos().Byte(0x49), 0x2D);  // not in the file: the default board's
-  char signature[9] = {};
-  board.Memory().Peek(0xE0000, signature, 8);
-  EXPECT_STREQ(signature, "RSD PTR ");
-  uint8_t bytes[4];
-  board.Memory().Peek(0xE0010, bytes, 3);
-  EXPECT_EQ(bytes[0], 0x34);
-  EXPECT_EQ(bytes[1], 0x12);
-  EXPECT_EQ(bytes[2], 0x00);
-  board.Memory().Peek(0xE0020, bytes, 4);
-  EXPECT_EQ(std::vector<uint8_t>(bytes, bytes + 4), (std::vector<uint8_t>{1, 2, 0xFF, 0}));
-  // Untouched sections stay as the default board has them.
-  EXPECT_EQ(VariableData(board, u"Setup", sim::kSetupVariableGuid)[0x4F4], 1);
-}
-
-TEST_F(BoardFileTest, BrandShorterThan48IsPaddedWithNuls) {
-  Apply("[cpu]\nbrand = \"Test CPU\"\n");
-  EXPECT_EQ(board.Cpu().Brand(), std::string("Test CPU") + std::string(40, '\0'));
-}
-
-// The devices take what the file gives and keep every other register.
-TEST_F(BoardFileTest, SetsTheWindowTheControllerAndTheSuperIoChip) {
-  Apply(R"(
-[hwm]
-0x71 = 0x3C
-[ec]
-mode = "slow"
-polls = 4
-[ec.page0]
-0x3D = 0x2A
-[ec.page2]
-0x3D = 0x41
-[superio]
-0x07 = 7
-0x28 = 0xE5
-[superio.ldn.7]
-0x30 = 0x01
-[superio.ldn.4]
-0xF0 = 0x5A
-)");
-  const auto& window = board.Device<sim::HardwareMonitorWindow>();
-  EXPECT_EQ(window.Register(0x71), 0x3C);
-  EXPECT_EQ(window.Register(0x10), 0x23);  // the default board's 35 C
-
-  auto& ec = board.Device<sim::EmbeddedController>();
-  EXPECT_EQ(ec.Ram(0, 0x3D), 0x2A);
-  EXPECT_EQ(ec.Ram(2, 0x3D), 0x41);
-  EXPECT_EQ(ec.Ram(1, 0x3D), 0x00);
-  EXPECT_EQ(ec.Ram(0, 0x3A), 0x32);  // the default board's chipset 50 C
-  EXPECT_EQ(ec.Page(), 0);
-  // Slow by four status reads: a command byte shows IBF and bit 2 for four
-  // reads, then is taken.
-  ASSERT_EQ(ec.GetMode(), sim::EmbeddedController::Mode::Slow);
-  board.Ports().Write(0x66, 1, 0x80);
-  std::vector<uint32_t> status;
-  for (int i = 0; i < 5; ++i) status.push_back(board.Ports().Read(0x66, 1));
-  EXPECT_EQ(status, (std::vector<uint32_t>{0x06, 0x06, 0x06, 0x06, 0x00}));
-
-  const auto& chip = board.Device<sim::SuperIo>();
-  EXPECT_EQ(chip.SelectedDevice(), 7);
-  EXPECT_EQ(chip.Register(7, 0x28), 0xE5);
-  EXPECT_EQ(chip.Register(4, 0x28), 0xE5);  // the chip's own, whatever the device
-  EXPECT_EQ(chip.Register(7, 0x30), 0x01);
-  EXPECT_EQ(chip.Register(4, 0xF0), 0x5A);
-  EXPECT_EQ(chip.Register(4, 0x30), 0x00);
-  EXPECT_EQ(chip.Register(7, 0xF0), 0x00);
-  EXPECT_FALSE(chip.InConfigMode());
-}
-
-// The banks take the file's registers, and the driver's CPU temperature
-// source reads bank 0's register 0x75 as the file set it.
-TEST_F(BoardFileTest, SuperIoBanksTakeTheirRegistersAndTheFanSourceReadsThem) {
-  Apply(R"(
-[superio.hwm.0]
-0x75 = 0x3C
-[superio.hwm.0xB]
-0x00 = 0x12
-0xFF = 0x34
-)");
-  const auto& monitor = board.Device<sim::SioHardwareMonitor>();
-  EXPECT_EQ(monitor.Register(0, 0x75), 0x3C);
-  EXPECT_EQ(monitor.Register(0xB, 0x00), 0x12);
-  EXPECT_EQ(monitor.Register(0xB, 0xFF), 0x34);
-  EXPECT_EQ(monitor.Register(1, 0x75), 0x00);  // one bank's register, not every bank's
-  EXPECT_TRUE(monitor.Writes().empty());
-
-  test::LibraryOnBoard library(board);
-  EXPECT_EQ(ReadFanTemperatureSource(SourceCpu), 0x3C);
-}
-
-// A [memory] address in a device's range is written through the device, as
-// one write of the value's width, and the trace (the driver's accesses) does
-// not show it.
-TEST_F(BoardFileTest, MemoryInADevicesRangeSetsItsRegisters) {
-  const size_t mark = board.Trace().Mark();
-  Apply(R"(
-[memory]
-0xFD020010 = 0x45
-0xFD6E0600 = 0x4402
-0xFD6E0700 = [1, 0x80]
-0xE0000 = 0x12
-)");
-  const auto& pads = board.Device<sim::GpioPads>();
-  EXPECT_EQ(pads.Byte(0x02, 0x0010), 0x45);
-  EXPECT_EQ(pads.Byte(0x02, 0x0011), 0x00);  // a byte is one byte
-  EXPECT_EQ(pads.Byte(0x6E, 0x0600), 0x02);
-  EXPECT_EQ(pads.Byte(0x6E, 0x0601), 0x44);
-  EXPECT_EQ(pads.Byte(0x6E, 0x0602), 0x00);
-  EXPECT_EQ(pads.Byte(0x6E, 0x0700), 0x01);
-  EXPECT_EQ(pads.Byte(0x6E, 0x0701), 0x80);
-  uint8_t ram = 0;
-  board.Memory().Peek(0xE0000, &ram, 1);
-  EXPECT_EQ(ram, 0x12);
-  EXPECT_TRUE(board.Trace().Since(mark).empty());
-}
-
-TEST_F(BoardFileTest, EcModeNamesTheControllersBehaviour) {
-  using Mode = sim::EmbeddedController::Mode;
-  const std::pair<const char*, Mode> kModes[] = {{"mode = \"absent\"", Mode::Absent},
-                                                 {"mode = \"stuck\"", Mode::StuckBusy},
-                                                 {"mode = \"slow\"\npolls = 2", Mode::Slow},
-                                                 {"mode = \"normal\"", Mode::Normal}};
-  for (const auto& [keys, mode] : kModes) {
-    Apply(std::string("[ec]\n") + keys + "\n");
-    EXPECT_EQ(board.Device<sim::EmbeddedController>().GetMode(), mode) << keys;
-  }
-  // Pages alone leave the mode as it was.
-  Apply("[ec]\nmode = \"absent\"\n");
-  Apply("[ec.page0]\n0x3D = 1\n");
-  EXPECT_EQ(board.Device<sim::EmbeddedController>().GetMode(), Mode::Absent);
-}
-
-// A board without the device cannot take its section.
-TEST(BoardFileOnABareBoard, RefusesTheSectionsOfDevicesItLacks) {
-  const std::pair<const char*, const char*> kCases[] = {
-      {"[hwm]\n0x71 = 1\n", "board.toml:1: [hwm]: this board has no hardware-monitor window"},
-      {"[ec.page0]\n0x3D = 1\n", "board.toml:1: [ec]: this board has no embedded controller"},
-      {"[superio]\n0x07 = 7\n", "board.toml:1: [superio]: this board has no Super I/O chip"},
-      {"[superio.hwm.0]\n0x75 = 1\n",
-       "board.toml:1: [superio.hwm]: this board has no Super I/O hardware-monitor banks"},
-  };
-  for (const auto& [text, message] : kCases) {
-    sim::Board bare;
-    try {
-      sim::ApplyBoardDescription(bare, text, "board.toml");
-      ADD_FAILURE() << text << " accepted";
-    } catch (const sim::BoardFileError& e) {
-      EXPECT_NE(std::string(e.what()).find(message), std::string::npos) << e.what();
-    }
-  }
-}
-
-TEST_F(BoardFileTest, VariableSectionDescribesTheWholeVariable) {
-  Apply(R"(
-[variables.Setup]
-bytes = { 0x4FA = 5, 0x100 = 0x5A }
-[variables.CpuSetup]
-attributes = 3
-size = 0x20
-[variables.PchSetup]
-absent = true
-[variables.Extra]
-guid = "01234567-89ab-cdef-0011-223344556677"
-bytes = { 3 = 9 }
-)");
-  // Setup keeps its GUID, attributes and size; the bytes the file does not
-  // give are zero, so the default's 1 at 0x4F4 is gone.
-  const sim::Variable* setup = board.Variables().Find(u"Setup", sim::kSetupVariableGuid);
-  ASSERT_NE(setup, nullptr);
-  EXPECT_EQ(setup->Attributes, sim::kSetupAttributes);
-  ASSERT_EQ(setup->Data.size(), 0x1100u);
-  std::vector<uint8_t> expected(0x1100, 0);
-  expected[0x4FA] = 5;
-  expected[0x100] = 0x5A;
-  EXPECT_EQ(setup->Data, expected);
-
-  const sim::Variable* cpu = board.Variables().Find(u"CpuSetup", sim::kCpuSetupGuid);
-  ASSERT_NE(cpu, nullptr);
-  EXPECT_EQ(cpu->Attributes, 3u);
-  EXPECT_EQ(cpu->Data, std::vector<uint8_t>(0x20, 0));
-
-  EXPECT_EQ(board.Variables().Find(u"PchSetup", sim::kPchSetupGuid), nullptr);
-
-  const EFI_GUID extra = {0x01234567, 0x89ab, 0xcdef, {0x00, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77}};
-  const sim::Variable* created = board.Variables().Find(u"Extra", extra);
-  ASSERT_NE(created, nullptr);
-  EXPECT_EQ(created->Attributes, sim::kSetupAttributes);
-  EXPECT_EQ(created->Data, (std::vector<uint8_t>{0, 0, 0, 9}));
-  EXPECT_EQ(board.Variables().All().size(), 8u);  // 8 default, one removed, one added
-}
-
-struct BadBoard {
-  const char* Name;
-  const char* Text;
-  const char* Message;  // the whole message must contain this
-};
-
-void PrintTo(const BadBoard& c, std::ostream* os) { *os << c.Name; }
-
-class BadBoardFile : public BoardFileTest, public ::testing::WithParamInterface<BadBoard> {};
-
-TEST_P(BadBoardFile, IsRefusedWithTheLineAndWhatWasWrong) {
-  try {
-    Apply(GetParam().Text);
-    FAIL() << "accepted";
-  } catch (const sim::BoardFileError& e) {
-    EXPECT_NE(std::string(e.what()).find(GetParam().Message), std::string::npos) << e.what();
-  }
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Cases, BadBoardFile,
-    ::testing::Values(
-        BadBoard{"NotToml", "[cpu]\nsignature = 0x1\nbrand = \"open\n", "board.toml:3:"},
-        BadBoard{"UnknownSection", "\n[gpu]\nclock = 1\n", "board.toml:2: unknown section [gpu]"},
-        BadBoard{"UnknownKey", "[cpu]\nspeed = 4\n", "board.toml:2: unknown key 'speed' in [cpu]"},
-        BadBoard{"MalformedKey", "[cmos]\n0x4G = 1\n", "board.toml:2: index '0x4G' is not a number"},
-        BadBoard{"KeyOutOfRange", "[cmos]\n0x100 = 1\n", "board.toml:2: index 0x100 is out of range"},
-        BadBoard{"ByteOutOfRange", "[cmos]\n0x48 = 0x100\n", "board.toml:2: [cmos] 0x48 = 0x100 is out of range"},
-        BadBoard{"NegativeValue", "[cpu]\nsignature = -1\n", "board.toml:2: [cpu] signature = -1 is negative"},
-        BadBoard{"NotANumber", "[cpu.msr]\n0xCE = true\n", "board.toml:2: [cpu.msr] 0xCE must be a number"},
-        BadBoard{"BrandTooLong", "[cpu]\nbrand = \"0123456789012345678901234567890123456789012345678\"\n",
-                 "board.toml:2: [cpu] brand is 49 characters long"},
-        BadBoard{"MemoryNeitherRamNorDevice", "[memory]\n0xFEC00000 = 1\n",
-                 "board.toml:2: [memory] 0xFEC00000 is neither RAM nor a device's registers on this board"},
-        BadBoard{"MemoryWordPastTheDevice", "[memory]\n0xFED1599A = 0x12345678\n",
-                 "board.toml:2: [memory] 0xFED1599A is neither RAM nor a device's registers"},
-        BadBoard{"MemoryBytesPastRam", "[memory]\n0xFFFFE = [1, 2, 3]\n",
-                 "board.toml:2: [memory] 0xFFFFE is neither RAM nor a device's registers"},
-        BadBoard{"NewVariableWithoutGuid", "[variables.Nope]\nsize = 4\n",
-                 "board.toml:1: [variables.Nope]: a variable"},
-        BadBoard{"BadGuid", "[variables.Setup]\nguid = \"ec87d643-eba4\"\n",
-                 "board.toml:2: [variables.Setup] guid must"},
-        BadBoard{"BytePastSize", "[variables.EXTFanCard]\nsize = 4\nbytes = { 4 = 1 }\n",
-                 "board.toml:2: [variables.EXTFanCard]: byte 0x4 lies past the variable's size 0x4"},
-        BadBoard{"ZeroSize", "[variables.Setup]\nsize = 0\n", "board.toml:2: [variables.Setup] size must not be 0"},
-        BadBoard{"AbsentMissing", "[variables.Nope]\nabsent = true\n",
-                 "[variables.Nope]: the board has no such variable"},
-        BadBoard{"AbsentWithBytes", "[variables.Setup]\nabsent = true\nbytes = { 1 = 1 }\n",
-                 "absent = true takes no other keys"},
-        BadBoard{"EcMode", "[ec]\nmode = \"fast\"\n",
-                 "board.toml:2: [ec] mode must be \"normal\", \"absent\", \"stuck\" or \"slow\", not \"fast\""},
-        BadBoard{"EcModeNotAString", "[ec]\nmode = 1\n", "board.toml:2: [ec] mode must be \"normal\""},
-        BadBoard{"EcPollsWithoutSlow", "[ec]\nmode = \"normal\"\npolls = 3\n", "board.toml:3: [ec] polls needs"},
-        BadBoard{"EcSlowWithoutPolls", "[ec]\nmode = \"slow\"\n", "board.toml:2: [ec] mode = \"slow\" needs polls = N"},
-        BadBoard{"EcPageByte", "[ec.page1]\n0x3D = 300\n", "board.toml:2: [ec.page1] 0x3D = 0x12C is out of range"},
-        BadBoard{"EcPageSelect", "[ec.page2]\n0xFF = 1\n",
-                 "board.toml:2: [ec.page2] 0xFF: address 0xFF selects the page"},
-        BadBoard{"EcUnknownPage", "[ec.page3]\n0x3D = 1\n", "board.toml:1: unknown key 'page3' in [ec]"},
-        BadBoard{"SuperIoBank", "[superio.hwm.0x10]\n0 = 1\n", "bank 0x10 is out of range"},
-        BadBoard{"SuperIoBankRegister", "\n[superio.hwm.1]\n0x100 = 1\n", "board.toml:3: register 0x100 is out of range"},
-        BadBoard{"SuperIoBankByte", "[superio.hwm.2]\n0x20 = 0x1FF\n",
-                 "board.toml:2: [superio.hwm.2] 0x20 = 0x1FF is out of range"},
-        BadBoard{"SuperIoDeviceRegisterAsChipRegister", "[superio]\n0x30 = 1\n",
-                 "board.toml:2: [superio] 0x30 is a logical device's register"},
-        BadBoard{"SuperIoChipRegisterInADevice", "[superio.ldn.7]\n0x30 = 1\n0x28 = 0xE5\n",
-                 "board.toml:3: [superio.ldn.7] 0x28 is one of the chip's own registers"},
-        BadBoard{"SuperIoDevice", "[superio.ldn.0x100]\n0x30 = 1\n", "logical device 0x100 is out of range"}),
-    [](const auto& info) { return std::string(info.param.Name); });
 
 // The tool itself, run as a separate process.
 
@@ -379,7 +89,9 @@ class BoardsimTool : public ::testing::Test {
 
   ToolRun Run(const std::vector<std::string>& args) {
     std::string command = Quote(BoardsimPath().string());
-    for (const std::string& arg : args) command += " " + Quote(arg);
+    // Built with append: g++ 12 sees `" " + string` as an overlapping
+    // copy when inlined here (-Wrestrict false positive).
+    for (const std::string& arg : args) command.append(" ").append(Quote(arg));
     const fs::path err = dir / "stderr";
     command += " 2>" + Quote(err.string());
     ToolRun run;
@@ -404,6 +116,12 @@ class BoardsimTool : public ::testing::Test {
 
   fs::path dir;
 };
+
+std::string Hex8(const json& value) {
+  char text[16];
+  std::snprintf(text, sizeof(text), "0x%08X", value.get<uint32_t>());
+  return text;
+}
 
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> lines;
@@ -435,13 +153,16 @@ TEST_F(BoardsimTool, DefaultBoardPrintsEveryReadingTheTurboSupportAndTheCatalogu
   EXPECT_EQ(readings["CPU Standby Voltage"], "0x1828 mV");
   EXPECT_EQ(readings["AIO PUMP"], "0x180A RPM");
 
-  // The catalogue: ItemId, name, class and what Get answered.
+  // The catalogue: ItemId, name, class, the descriptor's Flags, Default,
+  // Base, Step, Count, Min, Max and options, and what Get answered.
   const char* const kGeneralRows[] = {
-      R"(0x000600A0 +- +ConstantItem +status 0x01 \(ok\), value 0x00000000 \(0\))",
-      R"(0x00060001 +Item flag +FixedValueItem +status 0x01 \(ok\), value 0x00000040 \(64\))",
-      R"(0x00070005 +New CPU Installed +FixedValueItem +status 0x01 \(ok\), value 0x00000000 \(0\))",
-      R"(0x00070007 +P State Control +VariableItem +status 0x21 \(ok, default\), value 0x00000001 \(1\))",
-      R"(0x00070008 +- +VariableItem +status 0x21 \(ok, default\), value 0x00000000 \(0\))",
+      R"(0x000600A0 +- +ConstantItem +0x40000000 +0x00000000 +0 +0 +0 +0x00000000 +0x00000000 +- +\| +)"
+      R"(status 0x01 \(ok\), value 0x00000000 \(0\))",
+      R"(0x00060001 +Item flag +FixedValueItem +0x\S+ .* \| +status 0x01 \(ok\), value 0x00000040 \(64\))",
+      R"(0x00070005 +New CPU Installed +FixedValueItem +0x40000000 +0x00000000 +0 +1 +2 +0x00000000 +0x00000000 +- +)"
+      R"(\| +status 0x01 \(ok\), value 0x00000000 \(0\))",
+      R"(0x00070007 +P State Control +VariableItem +0x\S+ .* \| +status 0x21 \(ok, default\), value 0x00000001 \(1\))",
+      R"(0x00070008 +- +VariableItem +0x\S+ .* \| +status 0x21 \(ok, default\), value 0x00000000 \(0\))",
   };
   for (const char* row : kGeneralRows)
     EXPECT_TRUE(std::regex_search(run.Out, std::regex(row))) << row << "\n" << run.Out;
@@ -493,18 +214,26 @@ bytes = { 0x4F4 = 0, 0x4F5 = 0x77, 0x4FA = 5 }
   ])");
   EXPECT_EQ(calls, expected) << calls.dump(2);
   // Only the low byte of the one-byte field reached "Setup"; its neighbour
-  // at 0x4F5 stayed. The only other writes are the two mailbox commands the
-  // graphics frequency item sends while it is built. The processor of this
-  // board (model 0x9E, no key of its own) takes the catch-all turbo rows, so
-  // building reads the four CMOS ratio bytes once each.
+  // at 0x4F5 stayed, and the calls touched nothing else.
   const json changes = json::parse(R"({
     "variables": [{"name": "Setup", "offset": 1268, "old": 0, "new": 1}],
-    "ec": [], "cmos": [],
+    "ec": [], "cmos": [], "superio": [], "hwm_banks": [],
+    "msr_writes": [],
+    "mmio_writes": [],
+    "ports": {"reads": 0, "writes": 0}
+  })");
+  EXPECT_EQ(doc["changes"], changes) << doc["changes"].dump(2);
+  // DriverEntry's writes are its own: the two mailbox commands the graphics
+  // frequency item sends while it is built. The processor of this board
+  // (model 0x9E, no key of its own) takes the catch-all turbo rows, so
+  // building reads the four CMOS ratio bytes once each.
+  const json entryChanges = json::parse(R"({
+    "variables": [], "ec": [], "cmos": [], "superio": [], "hwm_banks": [],
     "msr_writes": [{"msr": 336, "value": 9223373140661370880}, {"msr": 336, "value": 9223375339684626432}],
     "mmio_writes": [],
     "ports": {"reads": 4, "writes": 4}
   })");
-  EXPECT_EQ(doc["changes"], changes) << doc["changes"].dump(2);
+  EXPECT_EQ(doc["entry_changes"], entryChanges) << doc["entry_changes"].dump(2);
   EXPECT_EQ(doc["unexpected_calls"], json::array());
 }
 
@@ -563,10 +292,11 @@ TEST_F(BoardsimTool, BoardFileRegistersGiveTheReadingsAndTheControllerChanges) {
 0x3D = 0x40
 [ec.page0]
 0x3D = 0x2A
-0x57 = 0x04
-0x58 = 0xB0
 0xD4 = 0x10
 0x89 = 0x40
+[ec.fan.0x0A]
+0x57 = 0x04
+0x58 = 0xB0
 )");
   const std::vector<std::string> args = {"--board", board.string(), "--call", "GetTemperature 0x17F8", "--call",
                                          "GetTemperature 0x1830", "--call", "GetFanSpeed 0x17FC", "--call",
@@ -637,7 +367,7 @@ TEST_F(BoardsimTool, TraceShowsEachControllerTransactionAfterTheAccessThatComple
   // T_Sensor: page select, the set-up's read and two writes, the reading;
   // each write follows its data byte.
   const std::vector<std::pair<std::string, std::string>> expected = {
-      {"out8  port 0x0062 <- 0x00", "EC write page 0 [0xFF] <- 0x00"},
+      {"out8  port 0x0062 <- 0x00", "EC write page select [0xFF] <- 0x00 (selects page 0)"},
       {"out8  port 0x0062 <- 0x40", "EC read page 0 [0x40] -> 0x00"},
       {"out8  port 0x0062 <- 0x3c", "EC write page 0 [0x40] <- 0x3C"},
       {"out8  port 0x0062 <- 0x00", "EC write page 0 [0x41] <- 0x00"},
@@ -737,8 +467,7 @@ TEST_P(BoardsimBadInput, ExitsNonZeroNamingWhatWasWrong) {
   for (std::string& arg : args)
     if (arg == "{board}") arg = board.string();
   const ToolRun run = Run(args);
-  EXPECT_NE(run.ExitCode, 0);
-  EXPECT_LT(run.ExitCode, 128) << "crashed";
+  EXPECT_EQ(run.ExitCode, 1) << "what cannot be used exits 1, whoever refuses it";
   EXPECT_NE(run.Err.find(GetParam().Message), std::string::npos) << run.Err;
   EXPECT_EQ(run.Out, "");
 }
@@ -771,12 +500,327 @@ INSTANTIATE_TEST_SUITE_P(
         BadInput{"BoardEcMode",
                  {"--board", "{board}"},
                  "[ec]\nmode = \"off\"\n",
-                 "board.toml:2: [ec] mode must be \"normal\", \"absent\", \"stuck\" or \"slow\", not \"off\""},
+                 "board.toml:2: [ec] mode must be \"normal\", \"absent\", \"stuck\", \"slow\", \"never_ready\" or \"early_result\", not \"off\""},
         BadInput{"BoardMemoryNeitherRamNorDevice",
                  {"--board", "{board}"},
                  "[memory]\n0xFEC00000 = 1\n",
                  "board.toml:2: [memory] 0xFEC00000 is neither RAM nor a device's registers"},
-        BadInput{"BoardMissing", {"--board", "{board}"}, nullptr, "missing.toml: cannot read the board file"}),
+        BadInput{"BoardMissing", {"--board", "{board}"}, nullptr, "missing.toml: cannot read the board file"},
+        BadInput{"NoSuchOption", {"--no-such-option"}, nullptr, "--no-such-option"},
+        BadInput{"BoardTwice", {"--board", "{board}", "--board", "{board}"}, "", "--board"},
+        BadInput{"CallWithoutItsText", {"--call"}, nullptr, "--call"},
+        BadInput{"BlockSizeBeyondTheBlock",
+                 {"--call", "Set 0x040D002B 0 blocksize=0x100001 block=0x04070070"},
+                 nullptr,
+                 "block size '0x100001' is out of range (at most 0x100000)"},
+        BadInput{"StatusOnACallWithoutARequest", {"--call", "EchoByte 1 status=1"}, nullptr,
+                 "unexpected argument 'status=1'"}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+// A blocksize beyond the words given is met by a block of that size: the
+// multi-source switch's Set trusts BlockSize and reads all 2048 words, which
+// are the one given and zeros, never heap bytes past the block.
+TEST_F(BoardsimTool, ABlockSizeBeyondTheWordsGivenHandsOverABlockThatLarge) {
+  const json doc = RunJson({"--call", "Set 0x040D002B 0 blocksize=8192 block=0x04070070"});
+  const json& call = doc["calls"][0];
+  ASSERT_EQ(call["block"].size(), 2048u) << call.dump();
+  EXPECT_EQ(call["block"][0], 0x04070070u);
+  for (size_t i = 1; i < call["block"].size(); ++i) ASSERT_EQ(call["block"][i], 0u) << "word " << i;
+}
+
+// toml++ reads a dotted key by recursion, one level per part: a file that
+// would exhaust the stack is refused before the parser sees it, as is one
+// too large to be a board file.
+TEST_F(BoardsimTool, ABoardFileTooDeepOrTooLargeIsRefusedBeforeItIsParsed) {
+  std::string deep = "[cmos]\n0x48 = 1\n[a";
+  for (int i = 0; i < 400000; ++i) deep += ".a";
+  deep += "]\n";
+  ToolRun run = Run({"--board", BoardFile(deep).string()});
+  EXPECT_EQ(run.ExitCode, 1);
+  EXPECT_NE(run.Err.find("board.toml:3: a key of 400001 dotted parts (board files need at most 64)"),
+            std::string::npos)
+      << run.Err.substr(0, 400);
+  run = Run({"--board", BoardFile(std::string(2 << 20, '#')).string()});
+  EXPECT_EQ(run.ExitCode, 1);
+  EXPECT_NE(run.Err.find("board.toml: 1048577 bytes is too large for a board file (at most 1048576)"),
+            std::string::npos)
+      << run.Err.substr(0, 400);
+}
+
+// Without --trace a run keeps no trace (a call can make millions of memory
+// reads), yet shows the same changes as a traced run.
+TEST(BoardsimRun, KeepsTheTraceOnlyWhenAskedFor) {
+  boardsim::Options options;
+  options.Calls = {boardsim::ParseCall("Set 0x03020032 30 flags=3"), boardsim::ParseCall("GetTemperature 0x1830")};
+  const boardsim::Outcome quiet = boardsim::Simulate(options);
+  options.Trace = true;
+  const boardsim::Outcome traced = boardsim::Simulate(options);
+
+  EXPECT_TRUE(quiet.EntryTrace.Accesses.empty());
+  for (const boardsim::CallResult& call : quiet.Calls) {
+    EXPECT_TRUE(call.Trace.Accesses.empty()) << call.Request.Text;
+    EXPECT_TRUE(call.Trace.Ec.empty()) << call.Request.Text;
+  }
+  EXPECT_FALSE(traced.EntryTrace.Accesses.empty());
+  EXPECT_FALSE(traced.Calls[1].Trace.Ec.empty());
+  EXPECT_EQ(boardsim::ToJson(quiet, false)["changes"], boardsim::ToJson(traced, false)["changes"]);
+  EXPECT_FALSE(quiet.BoardChanges.MmioWrites.empty() && quiet.BoardChanges.MsrWrites.empty());
+}
+
+// Two fans' temperature sources set through the multi-source switch: each
+// fan's 0x44-0x5A writes stay in its own bank and carry its fan code, and
+// the Super I/O chip's registers and the monitor banks show beside them,
+// in JSON and in the text alike.
+TEST_F(BoardsimTool, ChangesListEachFansBankTheSuperIoChipAndTheMonitorBanks) {
+  const std::vector<std::string> args = {"--call", "Set 0x040D002B 0 block=0x04070070,0x06030012,0xFFFFFFFF",
+                                         "--call", "Set 0x040D002B 0 block=0x04070060,0x06030014,0xFFFFFFFF"};
+  const json doc = RunJson(args);
+  const json& changes = doc["changes"];
+  EXPECT_EQ(changes["ec"], json::parse(R"([
+    {"page": 0, "address": 67, "old": 0, "new": 2},
+    {"page": 0, "address": 68, "old": 0, "new": 11, "fan": 1},
+    {"page": 0, "address": 68, "old": 0, "new": 12, "fan": 2},
+    {"page": 0, "address": 71, "old": 0, "new": 255, "fan": 1},
+    {"page": 0, "address": 71, "old": 0, "new": 255, "fan": 2},
+    {"page": 0, "address": 136, "old": 0, "new": 2}
+  ])")) << changes["ec"].dump(2);
+  // Configuration mode is left with bit 4 of the chip's 0x28 set; chassis
+  // fan 1's source is in bank 1, chassis fan 2's in bank 3, which stays
+  // selected.
+  EXPECT_EQ(changes["superio"], json::parse(R"([{"ldn": null, "register": 40, "old": 0, "new": 16}])"))
+      << changes["superio"].dump(2);
+  EXPECT_EQ(changes["hwm_banks"], json::parse(R"([
+    {"bank": null, "register": 78, "old": 0, "new": 3},
+    {"bank": 1, "register": 0, "old": 0, "new": 28},
+    {"bank": 3, "register": 0, "old": 0, "new": 1}
+  ])")) << changes["hwm_banks"].dump(2);
+  EXPECT_EQ(doc["entry_changes"]["ec"], json::array()) << "DriverEntry leaves the fans alone";
+
+  const ToolRun text = Run(args);
+  ASSERT_EQ(text.ExitCode, 0) << text.Err;
+  EXPECT_NE(text.Out.find("Changes by the calls\n"
+                          "  Variables: none\n"
+                          "  EC RAM:\n"
+                          "    page 0 [0x43]: 0x00 -> 0x02\n"
+                          "    page 0 [0x44] fan 0x01: 0x00 -> 0x0B\n"
+                          "    page 0 [0x44] fan 0x02: 0x00 -> 0x0C\n"
+                          "    page 0 [0x47] fan 0x01: 0x00 -> 0xFF\n"
+                          "    page 0 [0x47] fan 0x02: 0x00 -> 0xFF\n"
+                          "    page 0 [0x88]: 0x00 -> 0x02\n"
+                          "  CMOS: none\n"
+                          "  Super I/O:\n"
+                          "    chip [0x28]: 0x00 -> 0x10\n"
+                          "  Hardware-monitor banks:\n"
+                          "    bank select [0x4E]: 0x00 -> 0x03\n"
+                          "    bank 1 [0x00]: 0x00 -> 0x1C\n"
+                          "    bank 3 [0x00]: 0x00 -> 0x01\n"
+                          "  MSR writes: none\n"),
+            std::string::npos)
+      << text.Out;
+}
+
+// The trace names the bank each access to 0x295/0x296 reaches, from the
+// bank the board file left selected (2) through the driver's select.
+TEST_F(BoardsimTool, TraceNamesTheMonitorBankOfEachAccess) {
+  const fs::path board = BoardFile("[superio.hwm.0]\n0x4E = 0x82\n");
+  const json doc = RunJson({"--board", board.string(), "--trace", "--call",
+                            "Set 0x040D002B 0 block=0x04070070,0x06030012,0xFFFFFFFF"});
+  std::vector<std::string> monitor;
+  for (const json& line : doc["calls"][0]["trace"]) {
+    const std::string text = line.get<std::string>();
+    if (text.find("port 0x0295") != std::string::npos || text.find("port 0x0296") != std::string::npos)
+      monitor.push_back(text);
+  }
+  ASSERT_GE(monitor.size(), 6u);
+  const std::vector<std::string> selectAndRead(monitor.begin(), monitor.begin() + 6);
+  EXPECT_EQ(selectAndRead, (std::vector<std::string>{
+                               "out8  port 0x0295 <- 0x4e  [bank 2]",
+                               "in8   port 0x0296 -> 0x82  [bank select, bank 2]",
+                               "out8  port 0x0295 <- 0x4e  [bank 2]",
+                               "out8  port 0x0296 <- 0x81  [bank select: bank 1]",
+                               "out8  port 0x0295 <- 0x00  [bank 1]",
+                               "in8   port 0x0296 -> 0x00  [bank 1 register 0x00]",
+                           }))
+      << doc["calls"][0]["trace"].dump(1);
+}
+
+// The survey's catalogue in JSON: one entry per slot in chain order, with
+// the descriptor's fields and what Get answered.
+TEST_F(BoardsimTool, SurveyJsonCarriesTheCatalogueWithDescriptorsAndGetAnswers) {
+  const json doc = RunJson({});
+  const json& catalogue = doc["catalogue"];
+  ASSERT_EQ(catalogue.size(), 176u);
+  size_t items = 0;
+  for (const json& call : doc["calls"]) {
+    const std::string text = call["call"];
+    if (text.rfind("Get ", 0) != 0) continue;
+    const json& entry = catalogue[items++];
+    EXPECT_EQ(Hex8(entry["id"]), text.substr(4)) << "chain order";
+    EXPECT_EQ(entry["status"], call["status"]) << text;
+    EXPECT_EQ(entry["value"], call["value"]) << text;
+  }
+  EXPECT_EQ(items, catalogue.size());
+  auto find = [&](uint32_t id) {
+    for (const json& entry : catalogue)
+      if (entry["id"] == id) return entry;
+    return json();
+  };
+  EXPECT_EQ(find(0x00070005), json::parse(R"({"id": 458757, "name": "New CPU Installed", "class": "FixedValueItem",
+    "built": true, "flags": 1073741824, "default": 0, "base": 0, "step": 1, "count": 2, "min": 0, "max": 0,
+    "options": null, "status": 1, "value": 0})"));
+  const json fastBoot = find(0x10080003);
+  EXPECT_EQ(fastBoot["options"], json::parse(R"(["Disabled", "Auto"])"));
+  EXPECT_EQ(fastBoot["count"], 2);
+  EXPECT_EQ(doc.count("entry_changes"), 1u);
+}
+
+// The guarded paths of an item call: a null Block, an incoming BlockSize on
+// a Get, a preset Status that a no-op item leaves as it was.
+TEST_F(BoardsimTool, ItemCallsReachANullBlockAnIncomingBlockSizeAndAPresetStatus) {
+  const json doc = RunJson({"--call", "Set 0x04060021 0 block=none blocksize=64", "--call",
+                            "Get 0x00070007 blocksize=8", "--call", "Get 0x00070007 status=0x55", "--call",
+                            "Get 0x03060013 status=0x55", "--call", "Set 0x03060013 7 status=0x66"});
+  const json& calls = doc["calls"];
+  EXPECT_EQ(calls[0]["block"], json::array()) << "nothing to show behind a null Block";
+  EXPECT_EQ(calls[0]["blocksize"], 64);
+  EXPECT_EQ(doc["changes"]["ec"], json::array()) << "a null Block applies nothing";
+  EXPECT_EQ(calls[1]["blocksize"], 8) << "a Get leaves the incoming BlockSize";
+  EXPECT_EQ(calls[2]["status"], 0x21) << "a Get sets its own status";
+  EXPECT_EQ(calls[3]["class"], "NoOpItem");
+  EXPECT_EQ(calls[3]["status"], 0x55) << "a no-op item leaves the status it was given";
+  EXPECT_EQ(calls[4]["status"], 0x66);
+}
+
+// Each board-file key of a device and what the driver then reads: a reading,
+// an item's descriptor or answer, or the accesses it makes.
+struct DriverReads {
+  const char* Name;
+  const char* Board;
+  std::vector<std::string> Calls;  // none: the survey
+  bool Trace;
+  std::function<void(const json&)> Check;
+};
+
+void PrintTo(const DriverReads& c, std::ostream* os) { *os << c.Name; }
+
+const json& CatalogueEntry(const json& doc, uint32_t id) {
+  for (const json& entry : doc["catalogue"])
+    if (entry["id"] == id) return entry;
+  throw std::runtime_error("no catalogue entry " + std::to_string(id));
+}
+
+constexpr uint32_t kGraphicsFrequency = 0x03010060;
+const std::vector<std::string> kDramSet = {"--call", "Set 0x03020032 30 flags=3"};
+const std::vector<std::string> kUsbSet = {"--call", "Set 0x11060013 1 flags=3"};
+
+// The HPET main-counter reads of the first call's trace.
+std::vector<std::string> CounterReads(const json& doc) {
+  std::vector<std::string> reads;
+  for (const json& line : doc["calls"][0]["trace"])
+    if (line.get<std::string>().find("[0xfed000f0]") != std::string::npos) reads.push_back(line);
+  return reads;
+}
+
+// The words the driver handed the USB controller's mailbox (0xF8), in order.
+std::vector<uint64_t> MailboxWords(const json& doc, uint64_t base) {
+  std::vector<uint64_t> words;
+  for (const json& write : doc["changes"]["mmio_writes"])
+    if (write["address"] == base + 0xF8) words.push_back(write["value"]);
+  return words;
+}
+
+class BoardsimDriverReads : public BoardsimTool, public ::testing::WithParamInterface<DriverReads> {};
+
+TEST_P(BoardsimDriverReads, WhatTheBoardFileSet) {
+  std::vector<std::string> args = {"--board", BoardFile(GetParam().Board).string()};
+  for (const std::string& call : GetParam().Calls) args.push_back(call);
+  if (GetParam().Trace) args.push_back("--trace");
+  GetParam().Check(RunJson(args));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, BoardsimDriverReads,
+    ::testing::Values(
+        DriverReads{"DefaultExtensionFans", "", {"--call", "GetFanSpeed 0x1804", "--call", "GetFanSpeed 0x1806",
+                                                 "--call", "GetFanSpeed 0x1808"}, false,
+                    [](const json& doc) {
+                      std::vector<uint32_t> rpm;
+                      for (const json& call : doc["calls"]) rpm.push_back(call["result"]);
+                      EXPECT_EQ(rpm, (std::vector<uint32_t>{900, 950, 1000}));
+                    }},
+        DriverReads{"EcFanBank", "[ec.fan.0x0B]\n0x57 = 0x05\n0x58 = 0xDC\n",
+                    {"--call", "GetFanSpeed 0x1806", "--call", "GetFanSpeed 0x1804"}, false,
+                    [](const json& doc) {
+                      EXPECT_EQ(doc["calls"][0]["result"], 1500);
+                      EXPECT_EQ(doc["calls"][1]["result"], 900) << "another fan's bank is untouched";
+                    }},
+        DriverReads{"EcNeverReady", "[ec]\nmode = \"never_ready\"\n", {"--call", "GetTemperature 0x1830"}, false,
+                    [](const json& doc) { EXPECT_EQ(doc["calls"][0]["result"], static_cast<uint32_t>(-10)); }},
+        DriverReads{"EcEarlyResult", "[ec]\nmode = \"early_result\"\npolls = 3\n[ec.page0]\n0x3D = 0x2A\n",
+                    {"--call", "GetTemperature 0x1830"}, false,
+                    [](const json& doc) { EXPECT_EQ(doc["calls"][0]["result"], 420); }},
+        DriverReads{"GraphicsDisabled", "[memory]\n0xF8000050 = 0x2\n", {}, false,
+                    [](const json& doc) {
+                      const json& item = CatalogueEntry(doc, kGraphicsFrequency);
+                      EXPECT_EQ(item["flags"], 0x04000000) << item;
+                      EXPECT_EQ(item["default"], 0);
+                      EXPECT_EQ(doc["entry_changes"]["msr_writes"], json::array()) << "no mailbox command";
+                    }},
+        DriverReads{"GraphicsDefaultRatio", "[memory]\n0xFED15998 = 0x19\n", {}, false,
+                    [](const json& doc) { EXPECT_EQ(CatalogueEntry(doc, kGraphicsFrequency)["default"], 24); }},
+        DriverReads{"MailboxValues", "[cpu.mailbox]\nbusy_reads = 3\nvalues = { 1 = 0x1A, 3 = 0x1A }\n", {}, false,
+                    [](const json& doc) { EXPECT_EQ(CatalogueEntry(doc, kGraphicsFrequency)["value"], 25); }},
+        DriverReads{"MailboxStuck", "[cpu.mailbox]\nstuck = true\n", {}, false,
+                    [](const json& doc) {
+                      const json& item = CatalogueEntry(doc, kGraphicsFrequency);
+                      EXPECT_EQ(item["flags"], 0x40000000) << item;
+                      EXPECT_EQ(item["value"], 0xFFFFFFFFu);
+                    }},
+        DriverReads{"HpetStopped", "[hpet]\nrunning = false\n", kDramSet, true,
+                    [](const json& doc) {
+                      const auto reads = CounterReads(doc);
+                      EXPECT_EQ(reads.size(), 100u) << "the wait's whole bound";
+                      for (const std::string& read : reads) EXPECT_EQ(read, "read64 [0xfed000f0] -> 0x0");
+                    }},
+        DriverReads{"HpetAbsent", "[hpet]\nabsent = true\n", kDramSet, true,
+                    [](const json& doc) {
+                      const auto reads = CounterReads(doc);
+                      ASSERT_FALSE(reads.empty());
+                      EXPECT_EQ(reads[0], "read64 [0xfed000f0] -> 0xffffffffffffffff");
+                    }},
+        DriverReads{"HpetPeriod", "[hpet]\nperiod = 1000000000\n", kDramSet, true,
+                    [](const json& doc) { EXPECT_EQ(CounterReads(doc).size(), 2u) << "microsecond ticks end it soon"; }},
+        DriverReads{"AcpiNoHpetTable", "[acpi]\nfault = \"no_hpet_table\"\n", kDramSet, true,
+                    [](const json& doc) { EXPECT_TRUE(CounterReads(doc).empty()) << "no clock found to read"; }},
+        DriverReads{"AcpiShortRsdt", "[acpi]\nfault = \"short_rsdt\"\n", kDramSet, true,
+                    [](const json& doc) { EXPECT_TRUE(CounterReads(doc).empty()) << "an RSDT of no entry"; }},
+        DriverReads{"AcpiZeroEntry", "[acpi]\nfault = \"zero_entry\"\n", kDramSet, true,
+                    [](const json& doc) { EXPECT_TRUE(CounterReads(doc).empty()); }},
+        DriverReads{"HpetTicksPerAccess", "[hpet]\nticks_per_access = 1\n", kDramSet, true,
+                    [](const json& doc) {
+                      const auto reads = CounterReads(doc);
+                      ASSERT_GE(reads.size(), 2u);
+                      EXPECT_NE(reads[0], reads[1]);
+                      EXPECT_GT(reads.size(), 4u) << "a slower clock than the default board's waits longer";
+                    }},
+        DriverReads{"UsbWordAndBus", "[usb]\nword = 0x00C8A000\nbus = 5\n", kUsbSet, false,
+                    [](const json& doc) {
+                      EXPECT_EQ(MailboxWords(doc, 0xF8500000),
+                                (std::vector<uint64_t>{0x10440, 0, 0x10423, 0x00C8A003}));
+                    }},
+        DriverReads{"UsbStuck", "[usb]\nmode = \"stuck\"\n", kUsbSet, false,
+                    [](const json& doc) { EXPECT_EQ(doc["changes"]["mmio_writes"], json::array()); }},
+        DriverReads{"UsbNeverAnswers", "[usb]\nmode = \"never_answers\"\n", kUsbSet, false,
+                    [](const json& doc) {
+                      EXPECT_EQ(MailboxWords(doc, 0xF8200000), (std::vector<uint64_t>{0x10440, 0})) << "no write after";
+                    }},
+        DriverReads{"UsbSlow", "[usb]\nmode = \"slow\"\nlatency = 3\n", kUsbSet, false,
+                    [](const json& doc) {
+                      EXPECT_EQ(MailboxWords(doc, 0xF8200000),
+                                (std::vector<uint64_t>{0x10440, 0, 0x10423, 0x00C8A013}));
+                    }},
+        DriverReads{"UsbAbsent", "[usb]\nmode = \"absent\"\n", kUsbSet, false,
+                    [](const json& doc) { EXPECT_EQ(doc["changes"]["mmio_writes"], json::array()); }}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 }  // namespace

@@ -154,6 +154,37 @@ TEST_F(EcTest, PageSelectReachesEveryPageFromAnyPage) {
   EXPECT_EQ(ec.Page(), 1) << "a read or write leaves the page as it was";
 }
 
+// Page 0's 0x44-0x5A belong to the fan 0x43 selects: a write for one fan
+// leaves another's bytes alone, and the bank follows the select both ways;
+// the rest of page 0 and the other pages are not banked.
+TEST_F(EcTest, FanSelectPicksTheBankOf0x44To0x5A) {
+  ec.SetFanRam(0x0A, 0x57, 0x03);
+  ec.SetFanRam(0x0B, 0x57, 0x04);
+  EcWrite(0x43, 0x0A);
+  EXPECT_EQ(EcRead(0x57), 0x03);
+  EcWrite(0x43, 0x0B);
+  EXPECT_EQ(EcRead(0x57), 0x04);
+  EcWrite(0x44, 0x4D);
+  EcWrite(0x5A, 0x02);
+  EcWrite(0x43, 0x01);
+  EXPECT_EQ(EcRead(0x44), 0x00) << "a bank never written reads 0";
+  EcWrite(0x44, 0x0B);
+  EXPECT_EQ(ec.FanRam(0x0B, 0x44), 0x4D);
+  EXPECT_EQ(ec.FanRam(0x0B, 0x5A), 0x02);
+  EXPECT_EQ(ec.FanRam(0x01, 0x44), 0x0B);
+  EXPECT_EQ(ec.Ram(0, 0x44), 0x0B) << "Ram reads the selected fan's bank";
+  for (const uint8_t unbanked : {0x42, 0x5B}) {
+    EcWrite(unbanked, 0x11);
+    EcWrite(0x43, 0x0A);
+    EXPECT_EQ(EcRead(unbanked), 0x11) << int(unbanked);
+  }
+  EcWrite(EcPageSelect, EcPage1);
+  EcWrite(0x57, 0x77);
+  EcWrite(0x43, 0x0B);
+  EXPECT_EQ(EcRead(0x57), 0x77) << "page 1 has no fan banks";
+  EXPECT_EQ(ec.FanRam(0x0B, 0x57), 0x04);
+}
+
 TEST_F(EcTest, NotifyCommandHandsOverItsTwoDataBytes) {
   ec.SetRam(0, 0xFF, 2);
   const size_t mark = board.Trace().Mark();

@@ -20,8 +20,10 @@ class ExtCardTest : public test::MonitorTest {
   ExtCardTest() {
     Ec().SetRam(0, 0xD4, 0x10);
     Ec().SetRam(0, 0x89, 0x40);
-    Ec().SetRam(0, 0x57, 0x04);
-    Ec().SetRam(0, 0x58, 0xB0);  // 1200 RPM
+    for (const uint8_t fan : {0x0A, 0x0B, 0x0C}) {  // each fan's bank: 1200 RPM
+      Ec().SetFanRam(fan, 0x57, 0x04);
+      Ec().SetFanRam(fan, 0x58, 0xB0);
+    }
   }
 
   // Presence through the item's own Set, as setup code would change it.

@@ -4,6 +4,8 @@
 // controller that answers at once produces.
 #pragma once
 
+#include <optional>
+
 #include <string>
 #include <vector>
 
@@ -69,10 +71,17 @@ class MonitorTest : public DriverTest {
   sim::EmbeddedController& Ec() { return board.Device<sim::EmbeddedController>(); }
 
   // Puts every byte the ops read where they read it (controller page 0).
+  // A controller byte read after the reading selects a fan (0x43) is
+  // seeded in that fan's bank.
   void Seed(const std::vector<HwOp>& ops) {
+    std::optional<uint8_t> fan;
     for (const HwOp& op : ops) {
       if (op.Kind == HwOp::Window) Window().Set(op.Address, op.Value);
-      if (op.Kind == HwOp::EcIn) Ec().SetRam(0, op.Address, op.Value);
+      if (op.Kind == HwOp::EcOut && op.Address == sim::EmbeddedController::kFanSelect) fan = op.Value;
+      if (op.Kind == HwOp::EcIn && fan && sim::EmbeddedController::IsFanRegister(0, op.Address))
+        Ec().SetFanRam(*fan, op.Address, op.Value);
+      else if (op.Kind == HwOp::EcIn)
+        Ec().SetRam(0, op.Address, op.Value);
     }
   }
 

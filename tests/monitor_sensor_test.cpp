@@ -166,8 +166,8 @@ TEST_F(MonitorTest, FanCountsBelow165ReadAsStopped) {
     Window().Set(0x3D, c.Low);
     Ec().SetRam(0, 0xBC, c.High);
     Ec().SetRam(0, 0xBD, c.Low);
-    Ec().SetRam(0, 0x57, c.High);
-    Ec().SetRam(0, 0x58, c.Low);
+    Ec().SetFanRam(0x0A, 0x57, c.High);
+    Ec().SetFanRam(0x0A, 0x58, c.Low);
     EXPECT_EQ(protocol->GetFanSpeed(0x17FC), c.Rpm) << "CPU fan " << int(c.High) << ":" << int(c.Low);
     EXPECT_EQ(protocol->GetFanSpeed(0x1802), c.Rpm) << "CPU_OPT " << int(c.High) << ":" << int(c.Low);
     EXPECT_EQ(protocol->GetFanSpeed(0x1804), c.Rpm) << "Extension fan 1 " << int(c.High) << ":" << int(c.Low);

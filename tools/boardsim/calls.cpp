@@ -29,8 +29,8 @@ constexpr OperationInfo kOperations[] = {
     {"SetTurboProfile", Operation::SetTurboProfile, Arg::Word, false, ""},
     {"GetTurboProfile", Operation::GetTurboProfile, Arg::None, false, ""},
     {"EchoByte", Operation::EchoByte, Arg::Byte, false, ""},
-    {"Get", Operation::Get, Arg::ItemId, false, "value block"},
-    {"Set", Operation::Set, Arg::ItemId, true, "flags block blocksize"},
+    {"Get", Operation::Get, Arg::ItemId, false, "value block blocksize status"},
+    {"Set", Operation::Set, Arg::ItemId, true, "flags block blocksize status"},
     {"Load", Operation::Load, Arg::None, false, ""},
 };
 
@@ -98,8 +98,11 @@ const char* const kCallSyntax =
     "Calls, run in order after DriverEntry:\n"
     "  GetTemperature CODE | GetVoltage CODE | GetFanSpeed CODE\n"
     "  SetTurboProfile WORD | GetTurboProfile | EchoByte BYTE\n"
-    "  Get ITEMID [value=V] [block=W,W,...]\n"
-    "  Set ITEMID VALUE [flags=F] [block=W,W,...] [blocksize=N]   (flags default to 1, StoreFlag)\n"
+    "  Get ITEMID [value=V] [block=W,W,...|none] [blocksize=N] [status=S]\n"
+    "  Set ITEMID VALUE [flags=F] [block=W,W,...|none] [blocksize=N] [status=S]\n"
+    "      (flags default to 1, StoreFlag; block=none hands the item a null Block;\n"
+    "       blocksize=N, at most 0x100000, sets the request's BlockSize and the block\n"
+    "       handed over is at least that large; status=S presets the request's Status)\n"
     "  Load   (load and run another copy of the driver image)\n"
     "Numbers are hex (0x17F8) or decimal.";
 
@@ -158,7 +161,11 @@ Call ParseCall(const std::string& text) {
     else if (option == "flags")
       call.Flags = Number(text, value, "flags", 0xFFFFFFFF);
     else if (option == "blocksize")
-      call.BlockSize = Number(text, value, "block size", 0xFFFFFFFF);
+      call.BlockSize = Number(text, value, "block size", kMaxBlockSize);
+    else if (option == "status")
+      call.Status = Number(text, value, "status", 0xFFFFFFFF);
+    else if (value == "none")
+      call.NullBlock = true;
     else
       call.Block = Words(text, value);
   }

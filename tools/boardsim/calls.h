@@ -38,14 +38,21 @@ struct Call {
   uint32_t Value = 0;     // the request's Value, for Get and Set
   uint32_t Flags = 0;
   std::vector<uint32_t> Block;
-  std::optional<uint32_t> BlockSize;
+  bool NullBlock = false;               // block=none: the request's Block is null
+  std::optional<uint32_t> BlockSize;    // the request's incoming BlockSize
+  std::optional<uint32_t> Status;       // the request's Status before the call
 };
+
+// The largest blocksize= a call takes: boardsim hands over a block at least
+// that large, so an item that trusts BlockSize reads only what it was given.
+inline constexpr uint32_t kMaxBlockSize = 0x100000;
 
 // Grammar, one call per string:
 //   GetTemperature CODE | GetVoltage CODE | GetFanSpeed CODE
 //   SetTurboProfile WORD | GetTurboProfile | EchoByte BYTE
-//   Get ITEMID [value=V] [block=W,W,...]
-//   Set ITEMID VALUE [flags=F] [block=W,W,...] [blocksize=N]   (flags default to StoreFlag)
+//   Get ITEMID [value=V] [block=W,W,...|none] [blocksize=N] [status=S]
+//   Set ITEMID VALUE [flags=F] [block=W,W,...|none] [blocksize=N] [status=S]
+//     (flags default to StoreFlag; block=none hands over a null Block)
 //   Load
 // Numbers are hex (0x17F8) or decimal; a request value may be a negative decimal.
 Call ParseCall(const std::string& text);

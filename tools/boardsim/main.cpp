@@ -27,11 +27,21 @@ int main(int argc, char** argv) {
                "every port, MSR, CPUID, memory and firmware access in order, and each EC transaction "
                "right after the access that completed it");
   app.footer(boardsim::kCallSyntax);
-  CLI11_PARSE(app, argc, argv);
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::Success& e) {
+    return app.exit(e);  // --help
+  } catch (const CLI::ParseError& e) {
+    // CLI11 gives each kind of refusal its own code; a command line that
+    // cannot be used exits 1, as a bad call or board file does.
+    app.exit(e);
+    return 1;
+  }
 
   try {
     boardsim::Options options;
     if (!boardFile.empty()) options.BoardFile = boardFile;
+    options.Trace = trace;
     for (const std::string& call : calls) options.Calls.push_back(boardsim::ParseCall(call));
     const boardsim::Outcome outcome = boardsim::Simulate(options);
     if (json)

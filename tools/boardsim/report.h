@@ -13,7 +13,9 @@ namespace boardsim {
 // the access that completed it.
 void PrintText(const Outcome& outcome, bool trace, std::ostream& out);
 
-// Keys: board, entry_status, instances, calls, changes, unexpected_calls;
+// Keys: board, entry_status, instances, catalogue (a survey's: one entry per
+// slot with its descriptor and Get answer), calls, entry_changes (what
+// DriverEntry changed), changes (what the calls changed), unexpected_calls;
 // with `trace`, entry_trace and a trace in every call.
 nlohmann::ordered_json ToJson(const Outcome& outcome, bool trace);
 

@@ -13,6 +13,7 @@
 #include "sim/board_file.h"
 #include "sim/default_board.h"
 #include "sim/image.h"
+#include "sim/sio_hwm.h"
 
 namespace boardsim {
 
@@ -112,6 +113,7 @@ class Run {
   void Item(CallResult& result) {
     const Call& call = result.Request;
     const HostSlot& slot = *FindSlot(image_.Exports(), call.Argument);
+    result.ItemId = slot.Id;
     result.ClassName = slot.ClassName ? slot.ClassName : "";
     BoardItem* item = *slot.Slot;
     if (!item) {
@@ -121,15 +123,34 @@ class Run {
     ItemDescriptor descriptor{};
     item->GetDescriptor(descriptor);
     if (descriptor.Name) result.ItemName = descriptor.Name;
+    Descriptor& d = result.ItemDescriptor;
+    d.Flags = descriptor.Flags;
+    d.Default = descriptor.Default;
+    d.Base = descriptor.Base;
+    d.Step = descriptor.Step;
+    d.Count = descriptor.Count;
+    d.Min = descriptor.Min;
+    d.Max = descriptor.Max;
+    if (const char* const* options = descriptor.Options) {
+      d.Options.emplace();
+      for (uint32_t i = 0; i < descriptor.Count; ++i)
+        d.Options->push_back(options[i] ? std::optional<std::string>(options[i]) : std::nullopt);
+    }
 
+    // At least as large as the BlockSize handed over, so an item that
+    // trusts BlockSize never reads past it.
     std::vector<uint32_t> block = call.Block;
-    block.resize(std::max(block.size(), kBlockRoomWords), 0);
+    const size_t sizeWords = (size_t{call.BlockSize.value_or(0)} + 3) / 4;
+    block.resize(std::max({block.size(), kBlockRoomWords, sizeWords}), 0);
     ItemRequest request = {};
     request.Value = call.Value;
     request.Flags = call.Flags;
-    request.Block = block.data();
-    if (call.Op == Operation::Set)
-      request.BlockSize = call.BlockSize.value_or(static_cast<uint32_t>(4 * call.Block.size()));
+    request.Status = call.Status.value_or(0);
+    request.Block = call.NullBlock ? nullptr : block.data();
+    if (call.BlockSize)
+      request.BlockSize = *call.BlockSize;
+    else if (call.Op == Operation::Set)
+      request.BlockSize = static_cast<uint32_t>(4 * call.Block.size());
     if (call.Op == Operation::Get)
       item->Get(request);
     else
@@ -137,6 +158,7 @@ class Run {
     result.Status = request.Status;
     result.Value = request.Value;
     result.BlockSize = request.BlockSize;
+    if (call.NullBlock) return;
     // The words given, or as far as the item wrote: BlockSize, or its last
     // changed word (a list's terminator lies past BlockSize).
     size_t shown = std::max(call.Block.size(), std::min<size_t>(request.BlockSize / 4, block.size()));
@@ -178,29 +200,38 @@ Outcome Simulate(const Options& options) {
       throw UsageError("call \"" + call.Text + "\": unknown ItemId " + Hex(call.Argument, 8) +
                        " (no catalogue row carries it)");
 
+  board.Trace().SetEnabled(options.Trace);
   EcWatch* watch = nullptr;
-  if (auto* ec = board.FindDevice<sim::EmbeddedController>()) watch = &board.Own(std::make_unique<EcWatch>(board, *ec));
-  auto traceSince = [&](size_t mark) {
-    return TraceLog{board.Trace().Since(mark), watch ? watch->Since(mark) : std::vector<EcTransaction>{}};
+  if (auto* ec = board.FindDevice<sim::EmbeddedController>(); ec && options.Trace)
+    watch = &board.Own(std::make_unique<EcWatch>(board, *ec));
+  const auto* monitor = board.FindDevice<sim::SioHardwareMonitor>();
+  auto bankNow = [&] { return monitor ? monitor->Bank() : uint8_t{0}; };
+  auto traceSince = [&](size_t mark, uint8_t bank) {
+    return TraceLog{board.Trace().Since(mark), watch ? watch->Since(mark) : std::vector<EcTransaction>{}, bank};
   };
 
-  const ChangeRecorder recorder(board);
+  // What DriverEntry changed, apart from what the calls change after it.
+  const ChangeRecorder entryRecorder(board);
   size_t mark = board.Trace().Mark();
+  uint8_t bank = bankNow();
   outcome.EntryStatus = image.Start();
-  outcome.EntryTrace = traceSince(mark);
+  outcome.EntryTrace = traceSince(mark, bank);
+  outcome.EntryChanges = entryRecorder.Collect();
+  const ChangeRecorder recorder(board);
 
   Run run(board, image, copies);
   for (const Call& call : calls) {
     CallResult& result = outcome.Calls.emplace_back();
     result.Request = call;
     mark = board.Trace().Mark();
+    bank = bankNow();
     if (call.Op == Operation::Load)
       run.Load(result);
     else if (IsItemCall(call.Op))
       run.Item(result);
     else
       run.Protocol(result);
-    result.Trace = traceSince(mark);
+    result.Trace = traceSince(mark, bank);
   }
 
   outcome.Instances = board.Firmware().CountInstances(ProtocolGuid);

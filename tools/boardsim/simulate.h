@@ -18,6 +18,9 @@ namespace boardsim {
 struct Options {
   std::optional<std::string> BoardFile;
   std::vector<Call> Calls;  // none: survey the board (every reading and every item's Get)
+  // Record every board access for the trace; without it the traces stay
+  // empty (a call can make millions of memory reads).
+  bool Trace = false;
 };
 
 // A transaction the embedded controller completed, placed after the first
@@ -32,6 +35,18 @@ struct EcTransaction {
 struct TraceLog {
   std::vector<sim::Access> Accesses;
   std::vector<EcTransaction> Ec;
+  // The hardware-monitor bank selected when the trace began, so each access
+  // to ports 0x295/0x296 can name the bank it reaches.
+  uint8_t HwmBank = 0;
+};
+
+// An item's descriptor as GetDescriptor fills it; option names in order,
+// a null entry as none.
+struct Descriptor {
+  uint32_t Flags = 0, Default = 0;
+  int32_t Base = 0;
+  uint32_t Step = 0, Count = 0, Min = 0, Max = 0;
+  std::optional<std::vector<std::optional<std::string>>> Options;  // none: no option list
 };
 
 struct CallResult {
@@ -45,6 +60,8 @@ struct CallResult {
   std::string ItemName;
   std::string ClassName;
   bool SlotEmpty = false;  // the item was not built
+  uint32_t ItemId = 0;
+  Descriptor ItemDescriptor;
   uint32_t Status = 0, Value = 0, BlockSize = 0;
   std::vector<uint32_t> Block;
   // The board accesses the call made.
@@ -58,7 +75,8 @@ struct Outcome {
   TraceLog EntryTrace;
   std::vector<CallResult> Calls;
   size_t Instances = 0;  // BoardItemProtocol instances in the protocol database
-  Changes BoardChanges;
+  Changes EntryChanges;  // what DriverEntry changed
+  Changes BoardChanges;  // what the calls (or the survey's calls) changed
   std::vector<std::string> UnexpectedCalls;  // firmware services the driver must not use
 };
 
