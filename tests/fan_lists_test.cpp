@@ -107,6 +107,22 @@ TEST_F(SourceListTest, EmptyBlocksStoreAndApplyNothing) {
   }
 }
 
+// A request that claims a block but carries none is read as an empty block
+// by Set and answered with nothing by Get; neither reads or writes through it.
+TEST_F(SourceListTest, MissingBlockIsNeverReadOrWritten) {
+  ClearLogs();
+  ItemRequest set = BlockRequest(nullptr, 12);
+  Item(kSwitch)->Set(set);
+  EXPECT_EQ(set.Status, StatusOk);
+  EXPECT_EQ(List(0).SourceCount, 0);
+  EXPECT_TRUE(Ec().Log().empty());
+
+  ItemRequest get = BlockRequest(nullptr, 0xDEAD, kChassisFan1);
+  Item(kSwitch)->Get(get);
+  EXPECT_EQ(get.Status, StatusFailed);
+  EXPECT_EQ(get.BlockSize, 0xDEADu);
+}
+
 // A block that ends in part of a word holds only its whole words.
 TEST_F(SourceListTest, PartWordAtTheEndIsNotRead) {
   ClearLogs();

@@ -91,8 +91,13 @@ FanSourceListItem* FanSourceList(uint8_t index) {
 void MultiSourceSwitchItem::Get(ItemRequest& request) { MultiSourceSwitchGet(request); }
 void MultiSourceSwitchItem::Set(ItemRequest& request) { MultiSourceSwitchSet(request); }
 
+// A Get without a block has nowhere to answer: it writes nothing and fails.
 void MultiSourceSwitchGet(ItemRequest& request) {
   auto* block = static_cast<uint32_t*>(request.Block);
+  if (!block) {
+    request.Status = StatusFailed;
+    return;
+  }
   const SourceListRow* row = FindSourceList(request.Value);
   const FanSourceListItem* list = row ? FanSourceList(row->List) : nullptr;
   request.Status = StatusOk;
@@ -109,8 +114,9 @@ void MultiSourceSwitchGet(ItemRequest& request) {
 void MultiSourceSwitchSet(ItemRequest& request) {
   request.Status = StatusOk;
   const auto* block = static_cast<const uint32_t*>(request.Block);
-  // Whole words only: a trailing part word lies past the caller's block.
-  const uint32_t words = request.BlockSize / uint32_t{sizeof(uint32_t)};
+  // Whole words only: a trailing part word lies past the caller's block. A
+  // missing block holds no words, whatever BlockSize says.
+  const uint32_t words = block ? request.BlockSize / uint32_t{sizeof(uint32_t)} : 0;
   uint32_t count = 0;
   while (count < words && block[count] != SourceListEnd) ++count;
   if (count < 2) return;
