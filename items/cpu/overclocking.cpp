@@ -62,7 +62,9 @@ void DramVoltageItem::Set(ItemRequest& request) {
   EcWrite(EcDramVoltageHigh, static_cast<uint8_t>(code >> 8));
   EcWrite(EcDramVoltageLow, static_cast<uint8_t>(code));
   EcWrite(EcPageSelect, EcPage0);
-  bool clockRuns = true;
+  // One lookup per write: without an HPET every reading would search for
+  // it again, the 128 KiB RSDP search included.
+  bool clockRuns = HpetFound();
   for (uint32_t pass = 0; pass < DramVoltagePasses; ++pass) {
     if (clockRuns) clockRuns = WaitMicroseconds(DramVoltagePassMicroseconds);
     if ((EcRead(EcDramVoltageStatus) & EcDramVoltageBusy) == 0) break;
