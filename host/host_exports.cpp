@@ -11,8 +11,15 @@ extern "C" __attribute__((visibility("default"))) const HostExports* TorvaneHost
     const ItemGroup& group = *kItemGroups[g];
     for (uint16_t i = 0; i < group.Count && n < ItemSlotCount; ++i) {
       const SlotIndex index = static_cast<SlotIndex>(group.Base + i);
-      slots[n++] = {group.Rows[i].Id, index, &gItemSlots[index], group.Rows[i].Class->Size,
-                    group.Rows[i].Class->Name};
+      const ItemRow& row = group.Rows[i];
+      slots[n++] = {row.Id,
+                    index,
+                    &gItemSlots[index],
+                    row.Class->Size,
+                    row.Class->Name,
+                    row.Args.Variable ? row.Args.Variable->Name : nullptr,
+                    row.Args.Offset,
+                    row.Args.Size};
     }
   }
   exports = {slots, n, &gArenaUsed, ArenaCapacity, ItemArena};
