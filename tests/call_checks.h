@@ -32,9 +32,29 @@ inline constexpr uint64_t kCallAccessBound = 4 * 0x20000;
 inline constexpr std::string_view kSetsOtherItems[] = {"UsbBatteryChargingItem", "CustomRatioItem", "PowerSaveItem",
                                                        "TurboProfileItem"};
 
+// Gets that write a block without looking at BlockSize: the caller gives
+// the room the item states. The multi-source switch's Get writes even when
+// the block is null, so it always gets its room.
+struct BlockRoom {
+  std::string_view ClassName;
+  size_t Words;
+  bool TakesNull;
+};
+inline constexpr BlockRoom kGetBlockRooms[] = {
+    {"MultiSourceSwitchItem", 10, false},
+    {"TuneProfileItem", 6, true},
+    {"VcoreDowngradeTableItem", 5, true},
+};
+
+inline const BlockRoom* GetBlockRoom(const HostSlot& slot) {
+  for (const BlockRoom& room : kGetBlockRooms)
+    if (slot.ClassName && room.ClassName == slot.ClassName) return &room;
+  return nullptr;
+}
+
 class CallChecker {
  public:
-  CallChecker(sim::Board& board, const HostExports& exports) : board_(board), exports_(exports) {
+  CallChecker(sim::Board& board, const HostExports& exports) : board_(board) {
     board_.Memory().SetTraceReads(false);
     for (uint32_t i = 0; i < exports.SlotCount; ++i) {
       const HostSlot& slot = exports.Slots[i];
@@ -112,7 +132,6 @@ class CallChecker {
   static std::string Ascii(const std::u16string& name) { return std::string(name.begin(), name.end()); }
 
   sim::Board& board_;
-  const HostExports& exports_;
   std::map<std::u16string, std::set<uint32_t>> catalogueFields_;
   std::map<std::u16string, std::vector<uint8_t>> variables_;
   size_t pool_ = 0, unexpected_ = 0;

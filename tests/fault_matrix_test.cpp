@@ -58,26 +58,10 @@ std::string HexId(uint32_t id) {
 
 enum class BlockKind { None, OneWord };
 
-// Gets that write a block without looking at BlockSize: the caller gives
-// the room the item states. The multi-source switch's Get writes even when
-// the block is null, so it always gets its room.
-struct BlockRoom {
-  std::string_view ClassName;
-  size_t Words;
-  bool TakesNull;
-};
-constexpr BlockRoom kGetBlockRooms[] = {
-    {"MultiSourceSwitchItem", 10, false},
-    {"TuneProfileItem", 6, true},
-    {"VcoreDowngradeTableItem", 5, true},
-};
-
 // The block a call gets: none, one word, or the item's stated room.
 size_t BlockWords(const HostSlot& slot, bool set, BlockKind kind) {
-  if (!set)
-    for (const BlockRoom& room : kGetBlockRooms)
-      if (slot.ClassName && room.ClassName == slot.ClassName)
-        return kind == BlockKind::None && room.TakesNull ? 0 : room.Words;
+  if (const test::BlockRoom* room = set ? nullptr : test::GetBlockRoom(slot))
+    return kind == BlockKind::None && room->TakesNull ? 0 : room->Words;
   return kind == BlockKind::None ? 0 : 1;
 }
 
