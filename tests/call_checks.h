@@ -27,8 +27,8 @@ namespace test {
 inline constexpr uint64_t kCallAccessBound = 4 * 0x20000;
 
 // Items whose Set also sets other items (a profile writes the settings it
-// names, a switch clears the ratios it replaces), measured on the default
-// board: any catalogue field is theirs to write.
+// names, a switch clears the ratios it replaces), as the fault matrix found
+// them: any catalogue field is theirs to write.
 inline constexpr std::string_view kSetsOtherItems[] = {"UsbBatteryChargingItem", "CustomRatioItem", "PowerSaveItem",
                                                        "TurboProfileItem"};
 

@@ -2,11 +2,11 @@
 // null and one-word blocks, on boards that lack what items rely on: no
 // embedded controller, no setup variables. No call may crash, write a
 // variable byte outside what it may reach, keep a pool buffer, call a
-// firmware service the driver does not use, or exceed its access bound; and
-// a Set whose value could not be stored must not report success.
+// firmware service the driver does not use, or exceed its access bound; a
+// status is one of the four; and a Get that could not read its variable, or
+// a Set that could not store the value, must not report success.
 #include <gtest/gtest.h>
 
-#include <array>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -21,16 +21,25 @@
 
 namespace {
 
-// Classes whose Set reports success without keeping the value in the
-// variable field their row names: their value lives in the embedded
-// controller or the processor, or nowhere.
-constexpr std::string_view kKeepsNoVariableValue[] = {"OcSettingItem", "DramVoltageItem", "VrmOptionItem",
-                                                      "VrmFixedFrequencyItem"};
+// Classes whose Get or Set succeeds without the variable field their row
+// names: the value lives in the embedded controller or nowhere, or the Get
+// reports a constant whatever the field holds.
+struct VariableUse {
+  std::string_view ClassName;
+  bool GetReads, SetStores;
+};
+constexpr VariableUse kVariableUnused[] = {
+    {"OcSettingItem", false, false},         {"DramVoltageItem", false, false},
+    {"VrmOptionItem", false, false},         {"VrmFixedFrequencyItem", false, false},
+    {"CustomRatioItem", false, true},
+};
 
-bool KeepsNoVariableValue(const HostSlot& slot) {
-  for (const std::string_view name : kKeepsNoVariableValue)
-    if (slot.ClassName && name == slot.ClassName) return true;
-  return false;
+// Whether the call's success needs the row's variable.
+bool NeedsVariable(const HostSlot& slot, bool set) {
+  if (!slot.VariableName) return false;
+  for (const VariableUse& use : kVariableUnused)
+    if (slot.ClassName && use.ClassName == slot.ClassName) return set ? use.SetStores : use.GetReads;
+  return true;
 }
 
 struct FaultyBoard {
@@ -110,14 +119,16 @@ TEST_P(FaultMatrix, EveryItemGetAndSetStaysWithinItsBounds) {
                                      std::to_string(value) + " flags=" + std::to_string(flags) +
                                      (kind == BlockKind::None ? " no block" : " one-word block");
             for (const std::string& fault : faults) ADD_FAILURE() << call << " (" << slot.ClassName << "): " << fault;
-            if (set && (flags & StoreFlag) && noVariables && slot.VariableName && !KeepsNoVariableValue(slot)) {
+            EXPECT_TRUE(request.Status == StatusFailed || request.Status == StatusOk ||
+                        request.Status == StatusUnsupported || request.Status == StatusOkDefault)
+                << call << " (" << slot.ClassName << ") status " << request.Status;
+            if (noVariables && NeedsVariable(slot, set) && (!set || (flags & StoreFlag))) {
               EXPECT_TRUE(request.Status != StatusOk && request.Status != StatusOkDefault)
-                  << call << " (" << slot.ClassName << ") reports success without its variable";
+                  << call << " (" << slot.ClassName << ") succeeds without its variable";
             }
           }
   }
-  RecordProperty("WorstCallAccesses", std::to_string(worst));
-  std::printf("worst call: %s, %llu accesses\n", worstCall.c_str(), static_cast<unsigned long long>(worst));
+  RecordProperty("WorstCall", worstCall + ", " + std::to_string(worst) + " accesses");
 }
 
 INSTANTIATE_TEST_SUITE_P(Boards, FaultMatrix, ::testing::ValuesIn(kBoards),
