@@ -1,6 +1,7 @@
 // The driver on a fuzzed board under libFuzzer: the input chooses the setup
 // variables (absent, resized, patched), the embedded controller's mode, CMOS
-// bytes, processor registers and a sequence of protocol and item calls, run
+// bytes, processor registers, whether the HPET can be found and a sequence
+// of protocol and item calls, run
 // on a freshly loaded image. After DriverEntry and after every call the
 // checks of tests/call_checks.h must hold; a fault aborts with its message.
 #include <fuzzer/FuzzedDataProvider.h>
@@ -12,9 +13,11 @@
 
 #include "core/item.h"
 #include "core/protocol.h"
+#include "sim/acpi.h"
 #include "sim/board.h"
 #include "sim/default_board.h"
 #include "sim/ec.h"
+#include "sim/hpet.h"
 #include "sim/image.h"
 #include "tests/call_checks.h"
 
@@ -78,6 +81,14 @@ void BreakBoard(sim::Board& board, FuzzedDataProvider& in) {
     board.Cmos().SetByte(in.ConsumeIntegral<uint8_t>(), in.ConsumeIntegral<uint8_t>());
   for (int n = in.ConsumeIntegralInRange(0, 3); n > 0; --n)
     board.Cpu().SetMsr(in.PickValueInArray(kMsrs), in.ConsumeIntegral<uint64_t>());
+  // The clock the DRAM-voltage wait needs: found, unfindable, or stopped.
+  const sim::AcpiLayout acpi;
+  switch (in.ConsumeIntegralInRange(0, 3)) {
+    case 0: break;
+    case 1: board.Memory().Poke64(acpi.Rsdp, 0); break;
+    case 2: board.Memory().Poke32(acpi.Hpet() + 44, 0); break;
+    default: board.Device<sim::Hpet>().Stop();
+  }
   if (in.ConsumeBool())
     board.Cpu().SetSignature(in.ConsumeBool() ? in.PickValueInArray(kSignatures) : in.ConsumeIntegral<uint32_t>());
 }
