@@ -11,8 +11,15 @@ extern "C" __attribute__((visibility("default"))) const HostExports* TorvaneHost
     const ItemGroup& group = *chain.Group;
     for (uint16_t i = 0; i < group.Count && n < ItemSlotCount; ++i) {
       const SlotIndex index = static_cast<SlotIndex>(group.Base + i);
-      slots[n++] = {group.DescriptorAt(i).Id, index, &gItemSlots[index], group.ClassAt(i).Size,
-                    group.ClassAt(i).Name};
+      const ItemArgs& args = group.ArgsAt(i);
+      slots[n++] = {group.DescriptorAt(i).Id,
+                    index,
+                    &gItemSlots[index],
+                    group.ClassAt(i).Size,
+                    group.ClassAt(i).Name,
+                    args.Variable ? args.Variable->Name : nullptr,
+                    args.Offset,
+                    args.Size};
     }
   }
   exports = {slots, n, &gArenaUsed, ArenaCapacity, ItemArena};

@@ -13,6 +13,11 @@ struct HostSlot {
   BoardItem* const* Slot;
   uint32_t ObjectSize;    // bytes the item's object takes in the arena
   const char* ClassName;  // the row's class, as its source spells it
+  // The variable field the row names (null name: none), so a tool can tell
+  // which bytes a call of the item may write.
+  const char16_t* VariableName;
+  uint32_t VariableOffset;
+  uint32_t VariableSize;
 };
 
 struct HostExports {

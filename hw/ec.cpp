@@ -43,12 +43,19 @@ bool EcWaitWriteCommand(uint8_t command) { return EcPolls().Send(EcCommandPort, 
 
 bool EcWaitWriteData(uint8_t data) { return EcPolls().Send(EcDataPort, data); }
 
-uint8_t EcRead(uint8_t address) {
+bool EcTryRead(uint8_t address, uint8_t& value) {
   EcPolls polls;
   if (!polls.Send(EcCommandPort, EcCommandRead) || !polls.Send(EcDataPort, address) ||
       !polls.WaitFor(EcStatusObf, EcStatusObf))
-    return 0xFF;
-  return PortRead8(EcDataPort);
+    return false;
+  value = PortRead8(EcDataPort);
+  return true;
+}
+
+uint8_t EcRead(uint8_t address) {
+  uint8_t value = 0xFF;
+  EcTryRead(address, value);
+  return value;
 }
 
 void EcWrite(uint8_t address, uint8_t value) {

@@ -29,6 +29,10 @@ bool EcWaitWriteData(uint8_t data);
 // floating bus reads. Neither reads or changes the selected page.
 uint8_t EcRead(uint8_t address);
 void EcWrite(uint8_t address, uint8_t value);
+// EcRead for a caller that must tell a byte from a time-out (a poll loop on
+// a controller byte): false when the transaction was abandoned, `value`
+// then untouched.
+bool EcTryRead(uint8_t address, uint8_t& value);
 
 // Read-modify-write of one RAM byte: clears `clear`, sets `set` and writes
 // the byte back, two transactions. A read whose wait ran out yields 0xFF, and

@@ -20,6 +20,11 @@ void FindHpet() {
 
 }  // namespace
 
+bool HpetFound() {
+  if (gHpetBase == 0) FindHpet();
+  return gHpetBase != 0;
+}
+
 uint32_t HpetMicroseconds() {
   if (gHpetBase == 0) FindHpet();
   MappingHandle handle;

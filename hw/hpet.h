@@ -21,6 +21,11 @@ inline constexpr uint64_t FemtosecondsPerMicrosecond = 1000000000;
 // Physical address of the HPET register block; 0 until found, then kept.
 extern uint64_t gHpetBase;
 
+// Looks for the HPET unless its block is known already; true when it is.
+// A wait that finds none polls without the clock instead of paying the
+// lookup on every reading.
+bool HpetFound();
+
 // The main counter in microseconds, wrapping at 2^32 (and sooner, once the
 // tick count times the period passes 2^64 femtoseconds). 0 on a board without
 // an HPET.

@@ -59,6 +59,8 @@ DriverImage::~DriverImage() {
   if (handle_) dlclose(handle_);
 }
 
+void* DriverImage::FindSymbol(const char* name) const { return dlsym(handle_, name); }
+
 EFI_STATUS DriverImage::Start() {
   board_.Firmware().MakeCurrent();
   return entry_(board_.Firmware().NewImageHandle(), board_.Firmware().SystemTable());

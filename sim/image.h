@@ -27,6 +27,8 @@ class DriverImage {
   EFI_STATUS Start();
 
   const HostExports& Exports() const { return *exports_; }
+  // Another exported symbol of this copy; null when the image lacks it.
+  void* FindSymbol(const char* name) const;
 
  private:
   Board& board_;

@@ -228,8 +228,11 @@ TEST_P(EcBoundTest, EveryOperationEndsWithinTheBound) {
   uint8_t read = 0;
   switch (c.Operation) {
     case Op::Read:
-      read = EcRead(0x3D);
-      completed = read == 0x2A;
+      read = 0x5A;
+      completed = EcTryRead(0x3D, read);
+      if (completed) {
+        EXPECT_EQ(read, 0x2A);
+      }
       break;
     case Op::Write:
       EcWrite(0x3D, 0x77);
@@ -246,7 +249,8 @@ TEST_P(EcBoundTest, EveryOperationEndsWithinTheBound) {
   EXPECT_EQ(Count(mark, sim::AccessKind::PortRead, EcDataPort), c.Operation == Op::Read && c.Completed ? 1u : 0u);
   EXPECT_EQ(completed, c.Completed);
   if (c.Operation == Op::Read && !c.Completed) {
-    EXPECT_EQ(read, 0xFF) << "what a floating bus reads";
+    EXPECT_EQ(read, 0x5A) << "a time-out leaves the caller's byte alone";
+    EXPECT_EQ(EcRead(0x3D), 0xFF) << "what a floating bus reads";
   }
 }
 

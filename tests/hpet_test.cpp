@@ -120,7 +120,10 @@ TEST_P(HpetMissingTest, WithoutAnHpetEveryReadingIsZeroAndLooksAgain) {
   sim::InstallAcpiTables(board, layout);
   hpet.SetCounter(1000000);
   for (int call = 0; call < 3; ++call) {
-    const uint64_t before = board.Memory().Reads();
+    uint64_t before = board.Memory().Reads();
+    EXPECT_FALSE(HpetFound());
+    EXPECT_GT(board.Memory().Reads(), before) << "the lookup runs again";
+    before = board.Memory().Reads();
     EXPECT_EQ(HpetMicroseconds(), 0u);
     EXPECT_EQ(gHpetBase, 0u);
     EXPECT_GT(board.Memory().Reads(), before) << "the lookup runs again";
@@ -140,6 +143,7 @@ TEST(DefaultBoardHpet, ClockRunsOnTheDefaultBoard) {
   SimAttachPlatform(board.PlatformOps());
   gRsdtAddress = 0;
   gHpetBase = 0;
+  EXPECT_TRUE(HpetFound());
   const uint32_t first = HpetMicroseconds();
   EXPECT_EQ(gHpetBase, sim::Hpet::kDefaultBase);
   EXPECT_GT(HpetMicroseconds(), first);

@@ -9,6 +9,7 @@
 #include "core/chains.h"
 #include "core/firmware.h"
 #include "hw/chipset.h"
+#include "hw/ec.h"
 #include "items/cpu/overclocking.h"
 #include "platform/sim_platform.h"
 #include "sim/acpi.h"
@@ -375,6 +376,23 @@ TEST_F(OcTest, DramVoltageWaitsAtMost200Passes) {
   }
 }
 
+// A controller that does not answer the status read ends the wait there:
+// the write costs its four transactions and one read's budget, not 200.
+TEST_F(OcTest, DramVoltageWaitEndsWhenTheControllerDoesNotAnswer) {
+  using Mode = sim::EmbeddedController::Mode;
+  ASSERT_EQ(Start(), EFI_SUCCESS);
+  for (const Mode mode : {Mode::Absent, Mode::StuckBusy, Mode::NeverReady}) {
+    SCOPED_TRACE(static_cast<int>(mode));
+    Ec().SetMode(mode);
+    const size_t mark = board.Trace().Mark();
+    EXPECT_EQ(Set(Item(kDramVoltage), 30).Status, StatusOk);
+    size_t statusReads = 0;
+    for (const sim::Access& a : board.Trace().Since(mark))
+      statusReads += a.Kind == sim::AccessKind::PortRead && a.Address == EcCommandPort;
+    EXPECT_LE(statusReads, 5 * EcPollLimit);
+  }
+}
+
 // The wait measures elapsed time, so a clock just below its 2^32 us wrap
 // still waits about 10 us, not until the wait's bound.
 TEST_F(OcTest, DramVoltageWaitSpansTheClockWrap) {
@@ -392,8 +410,11 @@ TEST_F(OcTest, DramVoltageWaitSpansTheClockWrap) {
 struct ClockFault {
   const char* Name;
   void (*Break)(sim::Board& board);
-  // At most: the first reading's table lookup, then one pass's bound of
-  // readings. Waiting in every pass would take 200 times the readings.
+  // At most: the first lookup's RSDP search (up to the RSDP, or the whole
+  // window), then one pass's bound of readings of a stopped or unreachable
+  // clock, or no reading at all of a clock that cannot be found.
+  // Waiting in every pass would take 200 times as much, and a lookup on
+  // every reading 100 RSDP searches.
   uint64_t MemoryReads;
 };
 
@@ -402,19 +423,26 @@ void PrintTo(const ClockFault& c, std::ostream* os) { *os << c.Name; }
 class DramVoltageClock : public OcTest, public ::testing::WithParamInterface<ClockFault> {};
 
 // Without a running clock the first pass gives up waiting after its bound
-// of readings and the remaining passes only read the status: the write ends,
-// with status 1 and page 0.
+// of readings (or at once, when no clock was found) and the remaining passes
+// only read the status: the write ends, with status 1 and page 0. Every
+// write looks for the clock once, so a second write costs the same.
 TEST_P(DramVoltageClock, WithoutAClockTheWaitEndsByItsBound) {
   GetParam().Break(board);
   ASSERT_EQ(Start(), EFI_SUCCESS);
   Ec().SetRam(0, 0xD0, 0x08);
   board.Memory().SetTraceReads(false);
-  const uint64_t reads = board.Memory().Reads();
-  EXPECT_EQ(Set(Item(kDramVoltage), 30).Status, StatusOk);
-  EXPECT_EQ(EcReadsOf(0xD0), DramVoltagePasses);
-  EXPECT_EQ(Ec().Page(), 0);
-  EXPECT_LE(board.Memory().Reads() - reads, GetParam().MemoryReads);
+  for (int write = 0; write < 2; ++write) {
+    SCOPED_TRACE(write);
+    Ec().ClearLog();
+    const uint64_t reads = board.Memory().Reads();
+    EXPECT_EQ(Set(Item(kDramVoltage), 30, 3).Status, StatusOk);
+    EXPECT_EQ(EcReadsOf(0xD0), DramVoltagePasses);
+    EXPECT_EQ(Ec().Page(), 0);
+    EXPECT_LE(board.Memory().Reads() - reads, GetParam().MemoryReads);
+  }
 }
+
+constexpr uint64_t kRsdpSearchReads = 0x20000;
 
 INSTANTIATE_TEST_SUITE_P(
     Boards, DramVoltageClock,
@@ -422,13 +450,18 @@ INSTANTIATE_TEST_SUITE_P(
                       ClockFault{"NoHpetBlock",
                                  [](sim::Board& b) { b.Memory().DetachDevice(sim::Hpet::kDefaultBase); }, 67500},
                       ClockFault{"TableGivesNoBase",
-                                 [](sim::Board& b) { b.Memory().Poke32(sim::AcpiLayout{}.Hpet() + 44, 0); }, 68500},
+                                 [](sim::Board& b) { b.Memory().Poke32(sim::AcpiLayout{}.Hpet() + 44, 0); }, 67500},
+                      ClockFault{"NoHpetTable",
+                                 [](sim::Board& b) { b.Memory().Poke32(sim::AcpiLayout{}.Rsdt() + 36 + 8, 0); }, 67500},
+                      ClockFault{"NoRsdt",
+                                 [](sim::Board& b) { b.Memory().Poke32(sim::AcpiLayout{}.Rsdp + 16, 0); },
+                                 kRsdpSearchReads + 1000},
                       ClockFault{"NoRsdp",
                                  [](sim::Board& b) {
                                    const uint8_t blank[8] = {};
                                    b.Memory().Poke(sim::AcpiLayout{}.Rsdp, blank, sizeof(blank));
                                  },
-                                 DramVoltageClockReadLimit * 0x20000 + 1000}),
+                                 kRsdpSearchReads + 1000}),
     [](const ::testing::TestParamInfo<ClockFault>& info) { return std::string(info.param.Name); });
 
 // --- Graphics frequency ----------------------------------------------------

@@ -63,10 +63,16 @@ void DramVoltageItem::Set(ItemRequest& request) {
   EcWrite(EcDramVoltageHigh, static_cast<uint8_t>(code >> 8));
   EcWrite(EcDramVoltageLow, static_cast<uint8_t>(code));
   EcWrite(EcPageSelect, EcPage0);
-  bool clockRuns = true;
+  // One lookup per write: without an HPET every reading would search for
+  // it again, the 128 KiB RSDP search included.
+  bool clockRuns = HpetFound();
   for (uint32_t pass = 0; pass < DramVoltagePasses; ++pass) {
     if (clockRuns) clockRuns = WaitMicroseconds(DramVoltagePassMicroseconds);
-    if ((EcRead(EcDramVoltageStatus) & EcDramVoltageBusy) == 0) break;
+    // A controller that does not answer the status read will not answer the
+    // next one either: each further pass would only spend its whole poll
+    // budget, 200 of them about 200 ms.
+    uint8_t status = 0;
+    if (!EcTryRead(EcDramVoltageStatus, status) || (status & EcDramVoltageBusy) == 0) break;
   }
   request.Status = StatusOk;
 }

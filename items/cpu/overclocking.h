@@ -66,8 +66,9 @@ inline constexpr uint32_t DramVoltagePasses = 200;
 inline constexpr uint32_t DramVoltagePassMicroseconds = 10;
 // Clock readings one pass makes at most. A working HPET passes 10 us within
 // a dozen readings; a clock that has not moved after this many is taken as
-// absent (a board without HPET reads 0 forever), and the remaining passes
-// of that write read the status without waiting.
+// absent, and the remaining passes of that write read the status without
+// waiting. A write that finds no HPET at all (no RSDP, no RSDT, no HPET
+// table, a zero base) waits in none of its passes.
 inline constexpr uint32_t DramVoltageClockReadLimit = 100;
 
 // The mailbox words that select the two parameters the item reads and writes.
