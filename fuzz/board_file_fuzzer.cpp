@@ -2,7 +2,6 @@
 // a board description applied over the default board, every line after it a
 // call as the command line gives one. A refusal is an answer; anything else
 // that escapes (another exception, a crash, a sanitizer report) is a finding.
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <sstream>
@@ -18,18 +17,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view input(reinterpret_cast<const char*>(data), size);
   const size_t split = input.find('\0');
   const std::string_view board = input.substr(0, split);
-  // toml++ 3.3.0 reaches an unreachable point (undefined behaviour) on some
-  // non-ASCII code points where it looks for whitespace (its issue 295,
-  // fixed after 3.3.0): a board file of ASCII is what can be fuzzed until
-  // the loader refuses such bytes itself.
-  const bool ascii = std::all_of(board.begin(), board.end(), [](char c) { return (c & 0x80) == 0; });
-  if (ascii) {
-    sim::Board b;
-    sim::ConfigureDefaultBoard(b);
-    try {
-      sim::ApplyBoardDescription(b, board, "fuzz.toml");
-    } catch (const sim::BoardFileError&) {
-    }
+  sim::Board b;
+  sim::ConfigureDefaultBoard(b);
+  try {
+    sim::ApplyBoardDescription(b, board, "fuzz.toml");
+  } catch (const sim::BoardFileError&) {
   }
   if (split == std::string_view::npos) return 0;
   std::istringstream calls(std::string(input.substr(split + 1)));

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <map>
@@ -621,12 +622,29 @@ void CheckKeyDepth(std::string_view text, const std::string& source) {
   }
 }
 
+// Board files are ASCII: they name registers and numbers. toml++ 3.3.0 reaches
+// a point it marks unreachable (undefined behaviour) on some other code points
+// where it looks for whitespace, so no byte above 0x7F reaches it.
+void CheckAscii(std::string_view text, const std::string& source) {
+  size_t line = 1;
+  for (const char c : text) {
+    if (c == '\n') ++line;
+    if (static_cast<unsigned char>(c) > 0x7F) {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "0x%02X", static_cast<unsigned>(static_cast<unsigned char>(c)));
+      throw BoardFileError(source + ":" + std::to_string(line) + ": byte " + hex +
+                           " is not ASCII (board files are plain ASCII text)");
+    }
+  }
+}
+
 }  // namespace
 
 void ApplyBoardDescription(Board& board, std::string_view text, const std::string& source) {
   if (text.size() > kMaxBoardFileSize)
     throw BoardFileError(source + ": " + std::to_string(text.size()) + " bytes is too large for a board file (at most " +
                          std::to_string(kMaxBoardFileSize) + ")");
+  CheckAscii(text, source);
   CheckKeyDepth(text, source);
   toml::table document;
   try {

@@ -76,8 +76,8 @@
 //                    a guid; its size defaults to just past the last byte).
 //                    absent = true removes the board's variable instead.
 //
-// A file larger than 1 MiB, or with a key of more than 64 dotted parts, is
-// refused before it is parsed.
+// A file larger than 1 MiB, with a byte that is not ASCII, or with a key of
+// more than 64 dotted parts, is refused before it is parsed.
 #pragma once
 
 #include <stdexcept>

@@ -347,7 +347,10 @@ INSTANTIATE_TEST_SUITE_P(
                  "board.toml:2: [superio] 0x30 is a logical device's register"},
         BadBoard{"SuperIoChipRegisterInADevice", "[superio.ldn.7]\n0x30 = 1\n0x28 = 0xE5\n",
                  "board.toml:3: [superio.ldn.7] 0x28 is one of the chip's own registers"},
-        BadBoard{"SuperIoDevice", "[superio.ldn.0x100]\n0x30 = 1\n", "logical device 0x100 is out of range"}),
+        BadBoard{"SuperIoDevice", "[superio.ldn.0x100]\n0x30 = 1\n", "logical device 0x100 is out of range"},
+        // toml++ 3.3.0 meets undefined behaviour on this one (U+02B8 after a number).
+        BadBoard{"NotAscii", "[cmos]\n0x48 = 1\xCA\xB8\n",
+                 "board.toml:2: byte 0xCA is not ASCII (board files are plain ASCII text)"}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 
