@@ -144,7 +144,11 @@ struct Table {
 template <const auto& Rows>
 inline constexpr size_t RowCount = sizeof(Rows) / sizeof(Rows[0]);
 
-constexpr bool SameArgs(const ItemArgs& a, const ItemArgs& b) {
+// Rows share a class when they name the same one, and an argument record
+// when every field is alike.
+constexpr bool Same(const ItemClass* a, const ItemClass* b) { return a == b; }
+
+constexpr bool Same(const ItemArgs& a, const ItemArgs& b) {
   return a.Variable == b.Variable && a.Offset == b.Offset && a.Size == b.Size && a.CmosIndex == b.CmosIndex &&
          a.CmosMask == b.CmosMask && a.CmosShift == b.CmosShift && a.Value == b.Value &&
          a.DividerUpper == b.DividerUpper && a.DividerLower == b.DividerLower && a.Extra == b.Extra;
@@ -158,94 +162,67 @@ inline constexpr bool ShareRecords = false;
 inline constexpr bool ShareRecords = true;
 #endif
 
-// Whether row i's class (or argument record) first appears at row i, and the
-// index among first appearances that row i's value has.
-template <const auto& Rows>
-constexpr bool FirstClassAt(size_t i) {
+// The type of the row field a member pointer names.
+template <class Row, class T>
+T FieldTypeOf(T Row::*);
+
+// For one field of the rows (&ItemRow::Class or &ItemRow::Args): whether row
+// i's value first appears at row i, the index among first appearances that
+// row i's value has, how many distinct values there are, and the table of
+// them in order of first appearance.
+template <const auto& Rows, auto Field>
+constexpr bool FirstAt(size_t i) {
   if constexpr (ShareRecords)
     for (size_t j = 0; j < i; ++j)
-      if (Rows[j].Class == Rows[i].Class) return false;
+      if (Same(Rows[j].*Field, Rows[i].*Field)) return false;
   return true;
 }
 
-template <const auto& Rows>
-constexpr bool FirstArgsAt(size_t i) {
-  if constexpr (ShareRecords)
-    for (size_t j = 0; j < i; ++j)
-      if (SameArgs(Rows[j].Args, Rows[i].Args)) return false;
-  return true;
-}
-
-template <const auto& Rows>
-constexpr size_t ClassIndex(size_t i) {
+template <const auto& Rows, auto Field>
+constexpr size_t IndexAt(size_t i) {
   if constexpr (!ShareRecords) return i;
   size_t index = 0;
   for (size_t j = 0; j < RowCount<Rows>; ++j) {
-    if (Rows[j].Class == Rows[i].Class) return index;
-    if (FirstClassAt<Rows>(j)) ++index;
+    if (Same(Rows[j].*Field, Rows[i].*Field)) return index;
+    if (FirstAt<Rows, Field>(j)) ++index;
   }
   return index;
 }
 
-template <const auto& Rows>
-constexpr size_t ArgsIndex(size_t i) {
-  if constexpr (!ShareRecords) return i;
-  size_t index = 0;
-  for (size_t j = 0; j < RowCount<Rows>; ++j) {
-    if (SameArgs(Rows[j].Args, Rows[i].Args)) return index;
-    if (FirstArgsAt<Rows>(j)) ++index;
-  }
-  return index;
-}
-
-template <const auto& Rows>
-constexpr size_t ClassCount() {
+template <const auto& Rows, auto Field>
+constexpr size_t DistinctCount() {
   size_t n = 0;
-  for (size_t i = 0; i < RowCount<Rows>; ++i) n += FirstClassAt<Rows>(i);
+  for (size_t i = 0; i < RowCount<Rows>; ++i) n += FirstAt<Rows, Field>(i);
   return n;
 }
 
-template <const auto& Rows>
-constexpr size_t ArgsCount() {
-  size_t n = 0;
-  for (size_t i = 0; i < RowCount<Rows>; ++i) n += FirstArgsAt<Rows>(i);
-  return n;
-}
-
-template <const auto& Rows>
-constexpr auto MakeClasses() {
-  Table<const ItemClass*, ClassCount<Rows>()> classes{};
+template <const auto& Rows, auto Field>
+constexpr auto MakeDistinct() {
+  Table<decltype(FieldTypeOf(Field)), DistinctCount<Rows, Field>()> values{};
   for (size_t i = 0, n = 0; i < RowCount<Rows>; ++i)
-    if (FirstClassAt<Rows>(i)) classes.Items[n++] = Rows[i].Class;
-  return classes;
-}
-
-template <const auto& Rows>
-constexpr auto MakeArgs() {
-  Table<ItemArgs, ArgsCount<Rows>()> args{};
-  for (size_t i = 0, n = 0; i < RowCount<Rows>; ++i)
-    if (FirstArgsAt<Rows>(i)) args.Items[n++] = Rows[i].Args;
-  return args;
+    if (FirstAt<Rows, Field>(i)) values.Items[n++] = Rows[i].*Field;
+  return values;
 }
 
 template <const auto& Rows>
 constexpr auto MakeStoredRows() {
-  static_assert(ClassCount<Rows>() <= 0xFF && ArgsCount<Rows>() <= 0xFF, "a group's indexes are bytes");
+  static_assert(DistinctCount<Rows, &ItemRow::Class>() <= 0xFF && DistinctCount<Rows, &ItemRow::Args>() <= 0xFF,
+                "a group's indexes are bytes");
   Table<StoredItemRow, RowCount<Rows>> stored{};
   for (size_t i = 0; i < RowCount<Rows>; ++i) {
     const ItemRow& row = Rows[i];
     stored.Items[i] = {{row.Id, row.Name, row.Flags, row.Default, row.Base, row.Step, row.Count, row.Options,
                         row.Min, row.Max},
-                       static_cast<uint8_t>(ClassIndex<Rows>(i)),
-                       static_cast<uint8_t>(ArgsIndex<Rows>(i))};
+                       static_cast<uint8_t>(IndexAt<Rows, &ItemRow::Class>(i)),
+                       static_cast<uint8_t>(IndexAt<Rows, &ItemRow::Args>(i))};
   }
   return stored;
 }
 
 template <const auto& Rows>
-inline constexpr auto StoredClasses = MakeClasses<Rows>();
+inline constexpr auto StoredClasses = MakeDistinct<Rows, &ItemRow::Class>();
 template <const auto& Rows>
-inline constexpr auto StoredArgs = MakeArgs<Rows>();
+inline constexpr auto StoredArgs = MakeDistinct<Rows, &ItemRow::Args>();
 template <const auto& Rows>
 inline constexpr auto StoredRows = MakeStoredRows<Rows>();
 

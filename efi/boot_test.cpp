@@ -5,8 +5,8 @@
 // each answer with what QEMU's bare board must give (efi/bare_board.h). It
 // also times StartImage of the driver against that of an empty driver built
 // the same way, and ends QEMU with a pass or fail code.
-#include "core/mem.h"
 #include "core/protocol.h"
+#include "efi/app_support.h"
 #include "efi/bare_board.h"
 #include "efi/debug_log.h"
 #include "efi/uefi_file.h"
@@ -17,11 +17,6 @@ using namespace bare_board;
 
 constexpr const CHAR16* kDriverFile = u"\\TorvaneDXE.efi";
 constexpr const CHAR16* kEmptyDriverFile = u"\\EmptyDriver.efi";
-// Room for a whole image file; a file that fills it counts as too large.
-constexpr uint64_t kImageBufferSize = 0x100000;
-
-constexpr uint32_t kVariableAttributes =
-    EFI_VARIABLE_NON_VOLATILE | EFI_VARIABLE_BOOTSERVICE_ACCESS | EFI_VARIABLE_RUNTIME_ACCESS;
 
 template <class T, uint32_t N>
 constexpr uint32_t CountOf(const T (&)[N]) {
@@ -38,49 +33,11 @@ CheckLog gLog;
 EFI_BOOT_SERVICES* gBoot = nullptr;
 EFI_RUNTIME_SERVICES* gRuntime = nullptr;
 
-[[noreturn]] void BailOut(const char* reason) {
-  Line() << "Bail out! " << reason;
-  ExitQemu(false);
-}
-
 uint64_t ReadTimeStamp() { return __builtin_ia32_rdtsc(); }
-
-struct FileData {
-  void* Bytes = nullptr;
-  uint64_t Size = 0;
-};
-
-// A whole file of the volume this application was booted from, in pool memory.
-EFI_STATUS ReadBootVolumeFile(EFI_HANDLE image, const CHAR16* path, FileData& file) {
-  void* interface = nullptr;
-  EFI_STATUS status = gBoot->HandleProtocol(image, &LoadedImageProtocolGuid, &interface);
-  if (EFI_ERROR(status)) return status;
-  const EFI_HANDLE device = static_cast<EFI_LOADED_IMAGE_PROTOCOL*>(interface)->DeviceHandle;
-  status = gBoot->HandleProtocol(device, &SimpleFileSystemProtocolGuid, &interface);
-  if (EFI_ERROR(status)) return status;
-  auto* volume = static_cast<EFI_SIMPLE_FILE_SYSTEM_PROTOCOL*>(interface);
-
-  EFI_FILE_PROTOCOL* root = nullptr;
-  status = volume->OpenVolume(volume, &root);
-  if (EFI_ERROR(status)) return status;
-  EFI_FILE_PROTOCOL* handle = nullptr;
-  status = root->Open(root, &handle, path, EFI_FILE_MODE_READ, 0);
-  if (!EFI_ERROR(status)) {
-    status = gBoot->AllocatePool(EfiBootServicesData, kImageBufferSize, &file.Bytes);
-    if (!EFI_ERROR(status)) {
-      file.Size = kImageBufferSize;
-      status = handle->Read(handle, &file.Size, file.Bytes);
-      if (!EFI_ERROR(status) && file.Size == kImageBufferSize) status = EFI_BUFFER_TOO_SMALL;
-    }
-    handle->Close(handle);
-  }
-  root->Close(root);
-  return status;
-}
 
 FileData ReadImageFile(EFI_HANDLE image, const CHAR16* path) {
   FileData file;
-  const EFI_STATUS status = ReadBootVolumeFile(image, path, file);
+  const EFI_STATUS status = ReadBootVolumeFile(gBoot, image, path, file);
   gLog.Check(status == EFI_SUCCESS) << "read " << path << ": " << Status{status} << ", " << Dec{file.Size}
                                     << " bytes";
   if (EFI_ERROR(status)) BailOut("an image file cannot be read");
@@ -108,13 +65,7 @@ uint64_t LoadAndStart(EFI_HANDLE parent, const FileData& file, const CHAR16* nam
 
 void CreatePlatformVariables() {
   for (const PlatformVariable& variable : kPlatformVariables) {
-    void* zeros = nullptr;
-    EFI_STATUS status = gBoot->AllocatePool(EfiBootServicesData, variable.Size, &zeros);
-    if (!EFI_ERROR(status)) {
-      MemFill(zeros, 0, variable.Size);
-      status = gRuntime->SetVariable(variable.Name, &variable.Guid, kVariableAttributes, variable.Size, zeros);
-      gBoot->FreePool(zeros);
-    }
+    const EFI_STATUS status = CreatePlatformVariable(gBoot, gRuntime, variable);
     gLog.Check(status == EFI_SUCCESS) << "SetVariable " << variable.Name << ", " << Dec{variable.Size}
                                       << " bytes: " << Status{status};
   }

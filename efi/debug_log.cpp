@@ -66,3 +66,8 @@ void ExitQemu(bool passed) {
   // Only reached without the exit device: stop here rather than run on.
   for (;;) __asm__ __volatile__("hlt");
 }
+
+void BailOut(const char* reason) {
+  Line() << "Bail out! " << reason;
+  ExitQemu(false);
+}

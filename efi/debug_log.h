@@ -68,3 +68,5 @@ class CheckLog {
 
 // Ends the QEMU run; never returns.
 [[noreturn]] void ExitQemu(bool passed);
+// A "Bail out! <reason>" line, then the end of the run as a fail.
+[[noreturn]] void BailOut(const char* reason);

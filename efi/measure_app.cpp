@@ -10,20 +10,14 @@
 // one line per figure on the debug console for the script to tabulate. Every
 // figure is a minimum over its samples, less the cost of an empty timed
 // region, because a timer interrupt can land inside any one sample.
-#include "core/mem.h"
 #include "core/protocol.h"
+#include "efi/app_support.h"
 #include "efi/bare_board.h"
 #include "efi/debug_log.h"
-#include "efi/uefi_file.h"
 
 namespace {
 
 using namespace bare_board;
-
-// Room for a whole image file; a file that fills it counts as too large.
-constexpr uint64_t kImageBufferSize = 0x100000;
-constexpr uint32_t kVariableAttributes =
-    EFI_VARIABLE_NON_VOLATILE | EFI_VARIABLE_BOOTSERVICE_ACCESS | EFI_VARIABLE_RUNTIME_ACCESS;
 
 // Loads and starts of each image, and calls of each operation.
 constexpr int kImageRounds = 5;
@@ -43,11 +37,6 @@ using EFI_UNINSTALL_PROTOCOL_INTERFACE = EFI_STATUS(EFIAPI*)(EFI_HANDLE Handle, 
 
 EFI_BOOT_SERVICES* gBoot = nullptr;
 EFI_RUNTIME_SERVICES* gRuntime = nullptr;
-
-[[noreturn]] void BailOut(const char* reason) {
-  Line() << "Bail out! " << reason;
-  ExitQemu(false);
-}
 
 // The "memory" clobber keeps the compiler from moving the timed work across
 // the read.
@@ -114,50 +103,9 @@ void Calibrate() {
   Line() << "calibration-call 2 " << Dec{best} << " value " << Dec{value};
 }
 
-struct FileData {
-  void* Bytes = nullptr;
-  uint64_t Size = 0;
-};
-
-// A whole file of the volume this application was booted from, in pool memory.
-EFI_STATUS ReadBootVolumeFile(EFI_HANDLE image, const CHAR16* path, FileData& file) {
-  void* interface = nullptr;
-  EFI_STATUS status = gBoot->HandleProtocol(image, &LoadedImageProtocolGuid, &interface);
-  if (EFI_ERROR(status)) return status;
-  const EFI_HANDLE device = static_cast<EFI_LOADED_IMAGE_PROTOCOL*>(interface)->DeviceHandle;
-  status = gBoot->HandleProtocol(device, &SimpleFileSystemProtocolGuid, &interface);
-  if (EFI_ERROR(status)) return status;
-  auto* volume = static_cast<EFI_SIMPLE_FILE_SYSTEM_PROTOCOL*>(interface);
-
-  EFI_FILE_PROTOCOL* root = nullptr;
-  status = volume->OpenVolume(volume, &root);
-  if (EFI_ERROR(status)) return status;
-  EFI_FILE_PROTOCOL* handle = nullptr;
-  status = root->Open(root, &handle, path, EFI_FILE_MODE_READ, 0);
-  if (!EFI_ERROR(status)) {
-    status = gBoot->AllocatePool(EfiBootServicesData, kImageBufferSize, &file.Bytes);
-    if (!EFI_ERROR(status)) {
-      file.Size = kImageBufferSize;
-      status = handle->Read(handle, &file.Size, file.Bytes);
-      if (!EFI_ERROR(status) && file.Size == kImageBufferSize) status = EFI_BUFFER_TOO_SMALL;
-    }
-    handle->Close(handle);
-  }
-  root->Close(root);
-  return status;
-}
-
 void CreatePlatformVariables() {
-  for (const PlatformVariable& variable : kPlatformVariables) {
-    void* zeros = nullptr;
-    EFI_STATUS status = gBoot->AllocatePool(EfiBootServicesData, variable.Size, &zeros);
-    if (!EFI_ERROR(status)) {
-      MemFill(zeros, 0, variable.Size);
-      status = gRuntime->SetVariable(variable.Name, &variable.Guid, kVariableAttributes, variable.Size, zeros);
-      gBoot->FreePool(zeros);
-    }
-    if (EFI_ERROR(status)) BailOut("a setup variable cannot be created");
-  }
+  for (const PlatformVariable& variable : kPlatformVariables)
+    if (EFI_ERROR(CreatePlatformVariable(gBoot, gRuntime, variable))) BailOut("a setup variable cannot be created");
 }
 
 struct TestImage {
@@ -268,7 +216,7 @@ extern "C" EFI_STATUS EFIAPI MeasureMain(EFI_HANDLE image, EFI_SYSTEM_TABLE* sys
   };
   TestImage& driver = images[2];
   for (TestImage& test : images) {
-    const EFI_STATUS status = ReadBootVolumeFile(image, test.Path, test.File);
+    const EFI_STATUS status = ReadBootVolumeFile(gBoot, image, test.Path, test.File);
     if (status == EFI_NOT_FOUND) continue;
     if (EFI_ERROR(status)) {
       Line() << "# read " << test.Path << ": " << Status{status};

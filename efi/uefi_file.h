@@ -1,4 +1,4 @@
-// The UEFI types the boot-test application needs beyond uefi/uefi.h, written
+// The UEFI types the firmware applications need beyond uefi/uefi.h, written
 // from the UEFI Specification (2.10): the loaded-image protocol (to find the
 // device it was booted from), the simple file system protocol on that device
 // and the file protocol that reads a file from it, and the prototype of

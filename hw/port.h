@@ -18,3 +18,27 @@ inline uint32_t PortWrite8(uint16_t port, uint8_t value) {
   platform::PortOut8(port, value);
   return 1;
 }
+
+// A register file behind two ports: a register's number is written to the
+// index port, then its value moves through the data port.
+struct IndexedPorts {
+  uint16_t Index;
+  uint16_t Data;
+};
+
+inline uint8_t IndexedRead8(IndexedPorts ports, uint8_t reg) {
+  PortWrite8(ports.Index, reg);
+  return PortRead8(ports.Data);
+}
+
+inline void IndexedWrite8(IndexedPorts ports, uint8_t reg, uint8_t value) {
+  PortWrite8(ports.Index, reg);
+  PortWrite8(ports.Data, value);
+}
+
+// Rewrites the register as (value & keep) | set, naming it once for both
+// the read and the write-back.
+inline void IndexedUpdate8(IndexedPorts ports, uint8_t reg, uint8_t keep, uint8_t set) {
+  PortWrite8(ports.Index, reg);
+  PortWrite8(ports.Data, static_cast<uint8_t>((PortRead8(ports.Data) & keep) | set));
+}

@@ -5,15 +5,15 @@
 #include "hw/port.h"
 #include "hw/superio.h"
 
-uint8_t HwmReadSelected(uint8_t reg) {
-  PortWrite8(HwmIndexPort, reg);
-  return PortRead8(HwmDataPort);
-}
+namespace {
 
-void HwmWriteSelected(uint8_t reg, uint8_t value) {
-  PortWrite8(HwmIndexPort, reg);
-  PortWrite8(HwmDataPort, value);
-}
+constexpr IndexedPorts kHwmPorts = {HwmIndexPort, HwmDataPort};
+
+}  // namespace
+
+uint8_t HwmReadSelected(uint8_t reg) { return IndexedRead8(kHwmPorts, reg); }
+
+void HwmWriteSelected(uint8_t reg, uint8_t value) { IndexedWrite8(kHwmPorts, reg, value); }
 
 void HwmSelectBank(uint8_t bank) {
   const uint8_t select = HwmReadSelected(HwmBankSelect);

@@ -3,6 +3,12 @@
 
 #include "hw/port.h"
 
+namespace {
+
+constexpr IndexedPorts kSioPorts = {SioIndexPort, SioDataPort};
+
+}  // namespace
+
 void SioEnterConfig() {
   PortWrite8(SioIndexPort, SioEnterKey);
   PortWrite8(SioIndexPort, SioEnterKey);
@@ -12,26 +18,18 @@ void SioExitConfig() { PortWrite8(SioIndexPort, SioExitKey); }
 
 void SioSelectDevice(uint8_t device) { SioWrite(SioLogicalDeviceSelect, device); }
 
-uint8_t SioRead(uint8_t reg) {
-  PortWrite8(SioIndexPort, reg);
-  return PortRead8(SioDataPort);
-}
+uint8_t SioRead(uint8_t reg) { return IndexedRead8(kSioPorts, reg); }
 
-void SioWrite(uint8_t reg, uint8_t value) {
-  PortWrite8(SioIndexPort, reg);
-  PortWrite8(SioDataPort, value);
-}
+void SioWrite(uint8_t reg, uint8_t value) { IndexedWrite8(kSioPorts, reg, value); }
 
 namespace {
 
 // Enter, select the device, rewrite the register with `clear` cleared and
-// `set` set, leave. The register is named once for both its read and its
-// write-back.
+// `set` set, leave.
 void SioUpdateBits(uint8_t device, uint8_t reg, uint8_t clear, uint8_t set) {
   SioConfigMode config;
   SioSelectDevice(device);
-  PortWrite8(SioIndexPort, reg);
-  PortWrite8(SioDataPort, static_cast<uint8_t>((PortRead8(SioDataPort) & ~clear) | set));
+  IndexedUpdate8(kSioPorts, reg, static_cast<uint8_t>(~clear), set);
 }
 
 }  // namespace

@@ -31,23 +31,30 @@ struct SetBitsCase {
   uint8_t After;
 };
 
-class SioSetBitsTest : public SuperIoTest, public ::testing::WithParamInterface<SetBitsCase> {};
+// SioSetBits and SioClearBits: one bracket each, the register named once for
+// its read and its write-back.
+class SioBitsTest : public SuperIoTest, public ::testing::WithParamInterface<SetBitsCase> {
+ protected:
+  void ExpectOneBracket(void (*update)(uint8_t device, uint8_t reg, uint8_t mask)) {
+    const SetBitsCase& c = GetParam();
+    chip.SetRegister(c.Device, c.Register, c.Before);
+    const size_t mark = board.Trace().Mark();
+    update(c.Device, c.Register, c.Mask);
+    const std::vector<sim::Access> expected = {
+        PortOut(0x2E, 0x87),     PortOut(0x2E, 0x87),                          // enter
+        PortOut(0x2E, 0x07),     PortOut(0x2F, c.Device),                      // select the device
+        PortOut(0x2E, c.Register), PortIn(0x2F, c.Before), PortOut(0x2F, c.After),  // named once
+        PortOut(0x2E, 0xAA),                                                   // leave
+    };
+    EXPECT_EQ(board.Trace().Since(mark), expected);
+    EXPECT_EQ(chip.Register(c.Device, c.Register), c.After);
+    EXPECT_FALSE(chip.InConfigMode());
+  }
+};
 
-TEST_P(SioSetBitsTest, OrsTheMaskInOneConfigurationBracket) {
-  const SetBitsCase& c = GetParam();
-  chip.SetRegister(c.Device, c.Register, c.Before);
-  const size_t mark = board.Trace().Mark();
-  SioSetBits(c.Device, c.Register, c.Mask);
-  const std::vector<sim::Access> expected = {
-      PortOut(0x2E, 0x87),     PortOut(0x2E, 0x87),                          // enter
-      PortOut(0x2E, 0x07),     PortOut(0x2F, c.Device),                      // select the device
-      PortOut(0x2E, c.Register), PortIn(0x2F, c.Before), PortOut(0x2F, c.After),  // named once
-      PortOut(0x2E, 0xAA),                                                   // leave
-  };
-  EXPECT_EQ(board.Trace().Since(mark), expected);
-  EXPECT_EQ(chip.Register(c.Device, c.Register), c.After);
-  EXPECT_FALSE(chip.InConfigMode());
-}
+class SioSetBitsTest : public SioBitsTest {};
+
+TEST_P(SioSetBitsTest, OrsTheMaskInOneConfigurationBracket) { ExpectOneBracket(SioSetBits); }
 
 void PrintTo(const SetBitsCase& c, std::ostream* os) {
   *os << std::hex << "device 0x" << int(c.Device) << " register 0x" << int(c.Register) << " over 0x"
@@ -63,23 +70,9 @@ INSTANTIATE_TEST_SUITE_P(Registers, SioSetBitsTest,
 
 // The same bracket clearing the mask; the low-speed fan switch locks the fan
 // sources with it.
-class SioClearBitsTest : public SuperIoTest, public ::testing::WithParamInterface<SetBitsCase> {};
+class SioClearBitsTest : public SioBitsTest {};
 
-TEST_P(SioClearBitsTest, ClearsTheMaskInOneConfigurationBracket) {
-  const SetBitsCase& c = GetParam();
-  chip.SetRegister(c.Device, c.Register, c.Before);
-  const size_t mark = board.Trace().Mark();
-  SioClearBits(c.Device, c.Register, c.Mask);
-  const std::vector<sim::Access> expected = {
-      PortOut(0x2E, 0x87),     PortOut(0x2E, 0x87),
-      PortOut(0x2E, 0x07),     PortOut(0x2F, c.Device),
-      PortOut(0x2E, c.Register), PortIn(0x2F, c.Before), PortOut(0x2F, c.After),
-      PortOut(0x2E, 0xAA),
-  };
-  EXPECT_EQ(board.Trace().Since(mark), expected);
-  EXPECT_EQ(chip.Register(c.Device, c.Register), c.After);
-  EXPECT_FALSE(chip.InConfigMode());
-}
+TEST_P(SioClearBitsTest, ClearsTheMaskInOneConfigurationBracket) { ExpectOneBracket(SioClearBits); }
 
 INSTANTIATE_TEST_SUITE_P(Registers, SioClearBitsTest,
                          ::testing::Values(SetBitsCase{7, 0x28, 0x10, 0xF5, 0xE5},  // the fan-source lock
