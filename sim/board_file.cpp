@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <optional>
@@ -96,11 +97,15 @@ constexpr std::pair<std::string_view, EmbeddedController::Mode> kEcModes[] = {
     {"early_result", EmbeddedController::Mode::EarlyResult},
 };
 
+// What an absent controller leaves of the bytes a file gives it.
+constexpr const char* kNoController = "[ec] mode = \"absent\" leaves no controller to hold it";
+
 // One RAM page. Address 0xFF is the page select, one register behind every
 // page, so a page has no byte of its own there.
-void ReadEcPage(const Reader& r, EmbeddedController& ec, uint8_t page, const toml::node& node) {
+void ReadEcPage(const Reader& r, EmbeddedController& ec, uint8_t page, const toml::node& node, bool absent) {
   const std::string section = "[ec.page" + std::to_string(page) + "]";
   const auto pageByte = [&](const toml::key& key, uint64_t address) {
+    if (absent) ReachesNoDevice(r, key, section + " " + Hex(address), kNoController);
     if (address == 0xFF)
       r.Fail(key.source(), section + " 0xFF: address 0xFF selects the page and holds no byte of a page");
     if (EmbeddedController::IsFanRegister(page, static_cast<uint8_t>(address)))
@@ -112,11 +117,12 @@ void ReadEcPage(const Reader& r, EmbeddedController& ec, uint8_t page, const tom
 }
 
 // Page 0's 0x44-0x5A of each fan code, whichever fan 0x43 selects.
-void ReadEcFans(const Reader& r, EmbeddedController& ec, const toml::node& node) {
+void ReadEcFans(const Reader& r, EmbeddedController& ec, const toml::node& node, bool absent) {
   for (auto&& [code, registers] : TableOf(r, node, "[ec.fan]")) {
     const auto fan = static_cast<uint8_t>(NumberKey(r, code, 0xFF, "fan code"));
     const std::string section = "[ec.fan." + std::string(code.str()) + "]";
     const auto fanByte = [&](const toml::key& key, uint64_t address) {
+      if (absent) ReachesNoDevice(r, key, section + " " + Hex(address), kNoController);
       if (!EmbeddedController::IsFanRegister(0, static_cast<uint8_t>(address)))
         r.Fail(key.source(), section + " " + Hex(address) + " is not a fan's register (0x44-0x5A): write it under [ec.page0]");
     };
@@ -128,22 +134,23 @@ void ReadEcFans(const Reader& r, EmbeddedController& ec, const toml::node& node)
 void ReadEc(const Reader& r, const toml::node& node) {
   constexpr std::string_view kPages[] = {"page0", "page1", "page2"};
   auto& ec = DeviceFor<EmbeddedController>(r, node, "ec", "embedded controller");
+  const toml::table& table = TableOf(r, node, "[ec]");
+  // Read first: an absent controller refuses the bytes of its pages.
+  const toml::node* modeNode = table.get("mode");
   std::optional<EmbeddedController::Mode> mode;
-  const toml::node* modeNode = nullptr;
+  if (modeNode) mode = Choice(r, *modeNode, kEcModes, "[ec] mode");
+  const bool absent = mode == EmbeddedController::Mode::Absent;
   const toml::node* pollsNode = nullptr;
   uint32_t polls = 0;
-  for (auto&& [key, value] : TableOf(r, node, "[ec]")) {
-    if (key == "mode") {
-      modeNode = &value;
-      mode = Choice(r, value, kEcModes, "[ec] mode");
-    } else if (key == "polls") {
+  for (auto&& [key, value] : table) {
+    if (key == "polls") {
       pollsNode = &value;
       polls = static_cast<uint32_t>(NumberValue(r, value, 0xFFFFFFFF, "[ec] polls"));
     } else if (auto page = std::find(std::begin(kPages), std::end(kPages), key.str()); page != std::end(kPages)) {
-      ReadEcPage(r, ec, static_cast<uint8_t>(page - std::begin(kPages)), value);
+      ReadEcPage(r, ec, static_cast<uint8_t>(page - std::begin(kPages)), value, absent);
     } else if (key == "fan") {
-      ReadEcFans(r, ec, value);
-    } else {
+      ReadEcFans(r, ec, value, absent);
+    } else if (key != "mode") {
       UnknownKey(r, key, "[ec]");
     }
   }
@@ -171,7 +178,8 @@ void ReadHpet(const Reader& r, const toml::node& node) {
       hpet.SetTicksPerAccess(NumberValue(r, value, 0xFFFFFFFF, "[hpet] ticks_per_access"));
     } else if (key == "absent") {
       if (!Flag(r, value, "[hpet] absent")) continue;
-      if (table.size() > 1) r.Fail(value.source(), "[hpet] absent = true takes no other keys");
+      for (auto&& [other, unused] : table)
+        if (other != "absent") r.Fail(other.source(), "[hpet] absent = true takes no other keys");
       r.board.Memory().DetachDevice(hpet.Base());
     } else {
       UnknownKey(r, key, "[hpet]");
@@ -207,14 +215,17 @@ void ReadUsb(const Reader& r, const toml::node& node) {
   };
   auto& port = DeviceFor<PciRootPort>(r, node, "usb", "root port 0:1D.2");
   auto& controller = DeviceFor<UsbController>(r, node, "usb", "USB controller");
+  const toml::table& table = TableOf(r, node, "[usb]");
+  // Read first: with no device below the port, the keys that set it up reach nothing.
+  const toml::node* modeNode = table.get("mode");
   std::optional<UsbMode> mode;
-  const toml::node* modeNode = nullptr;
+  if (modeNode) mode = Choice(r, *modeNode, kModes, "[usb] mode");
+  constexpr const char* kNoDevice = "[usb] mode = \"absent\" leaves no device below the port";
   const toml::node* latencyNode = nullptr;
-  for (auto&& [key, value] : TableOf(r, node, "[usb]")) {
-    if (key == "mode") {
-      modeNode = &value;
-      mode = Choice(r, value, kModes, "[usb] mode");
-    } else if (key == "latency") {
+  for (auto&& [key, value] : table) {
+    if (mode == UsbMode::Absent && (key == "bus" || key == "word"))
+      ReachesNoDevice(r, key, "[usb] " + std::string(key.str()), kNoDevice);
+    if (key == "latency") {
       latencyNode = &value;
       controller.SetLatency(static_cast<uint32_t>(NumberValue(r, value, 0xFFFFFFFF, "[usb] latency")));
     } else if (key == "bus") {
@@ -223,7 +234,7 @@ void ReadUsb(const Reader& r, const toml::node& node) {
     } else if (key == "word") {
       controller.SetRegister(kUsbChargingRegister,
                              static_cast<uint32_t>(NumberValue(r, value, 0xFFFFFFFF, "[usb] word")));
-    } else {
+    } else if (key != "mode") {
       UnknownKey(r, key, "[usb]");
     }
   }
@@ -331,19 +342,20 @@ constexpr uint64_t kMaxVariableSize = 0x100000;
 void ReadVariable(const Reader& r, const toml::key& nameKey, const toml::node& node) {
   const std::string section = "[variables." + std::string(nameKey.str()) + "]";
   const std::string name(nameKey.str());
-  for (char c : name)
-    if (static_cast<unsigned char>(c) >= 0x80 || c == 0)
-      r.Fail(nameKey.source(), section + ": variable names are ASCII here");
+  // Every key is ASCII by now; a NUL would end the name the driver asks for.
+  if (name.find('\0') != std::string::npos)
+    r.Fail(nameKey.source(), "[variables]: a variable name holds no NUL");
   const std::u16string name16 = Utf16(name);
 
   std::optional<EFI_GUID> guid;
   std::optional<uint32_t> attributes;
   std::optional<uint64_t> size;
-  const toml::node* sizeNode = nullptr;
   const toml::table* bytes = nullptr;
+  const toml::key* setting = nullptr;  // the first key that absent = true cannot take
   bool absent = false;
   const toml::table& table = TableOf(r, node, section);
   for (auto&& [key, value] : table) {
+    if (!setting && key != "guid" && key != "absent") setting = &key;
     if (key == "guid") {
       const auto* text = value.as_string();
       if (text) guid = ParseGuid(text->get());
@@ -352,7 +364,6 @@ void ReadVariable(const Reader& r, const toml::key& nameKey, const toml::node& n
     } else if (key == "attributes") {
       attributes = static_cast<uint32_t>(NumberValue(r, value, 0xFFFFFFFF, section + " attributes"));
     } else if (key == "size") {
-      sizeNode = &value;
       size = NumberValue(r, value, kMaxVariableSize, section + " size");
       if (*size == 0) r.Fail(value.source(), section + " size must not be 0 (a variable holds at least one byte)");
     } else if (key == "bytes") {
@@ -375,27 +386,27 @@ void ReadVariable(const Reader& r, const toml::key& nameKey, const toml::node& n
   }
 
   if (absent) {
-    if (attributes || size || bytes) r.Fail(table.source(), section + ": absent = true takes no other keys but guid");
+    if (setting) r.Fail(setting->source(), section + ": absent = true takes no other keys but guid");
     if (!existing) r.Fail(table.source(), section + ": the board has no such variable to remove");
     r.board.Variables().Remove(existing->Name, existing->Guid);
     return;
   }
 
   if (!guid && !existing) r.Fail(table.source(), section + ": a variable the board does not have needs a guid");
+  if (!size && existingData) size = existingData->Data.size();
+  const auto withinSize = [&](const toml::key& key, uint64_t offset) {
+    if (size && offset >= *size)
+      r.Fail(key.source(), section + ": byte " + Hex(offset) + " lies past the variable's size " + Hex(*size));
+  };
   const std::map<uint64_t, uint64_t> data =
-      bytes ? NumberTable(r, *bytes, section + " bytes", section + " byte", "offset", kMaxVariableSize - 1, 0xFF)
+      bytes ? NumberTable(r, *bytes, section + " bytes", section + " byte", "offset", kMaxVariableSize - 1, 0xFF,
+                          withinSize)
             : std::map<uint64_t, uint64_t>{};
   if (!size) {
-    if (existingData)
-      size = existingData->Data.size();
-    else if (!data.empty())
-      size = data.rbegin()->first + 1;
-    else
-      r.Fail(table.source(), section + ": a new variable needs a size or bytes");
+    // A new variable ends just past its last byte.
+    if (data.empty()) r.Fail(table.source(), section + ": a new variable needs a size or bytes");
+    size = data.rbegin()->first + 1;
   }
-  if (!data.empty() && data.rbegin()->first >= *size)
-    r.Fail(sizeNode ? sizeNode->source() : table.source(),
-           section + ": byte " + Hex(data.rbegin()->first) + " lies past the variable's size " + Hex(*size));
 
   std::vector<uint8_t> content(*size, 0);
   for (const auto& [offset, byte] : data) content[offset] = static_cast<uint8_t>(byte);
@@ -424,6 +435,17 @@ constexpr Section kSections[] = {
     {"memory", ReadMemory},   {"variables", ReadVariables},
 };
 
+const char* FileKind(std::filesystem::file_type type) {
+  switch (type) {
+    case std::filesystem::file_type::directory: return "a directory";
+    case std::filesystem::file_type::fifo: return "a FIFO";
+    case std::filesystem::file_type::socket: return "a socket";
+    case std::filesystem::file_type::block: return "a block device";
+    case std::filesystem::file_type::character: return "a character device";
+    default: return "a special file";
+  }
+}
+
 }  // namespace
 
 void ApplyBoardDescription(Board& board, std::string_view text, const std::string& source) {
@@ -436,6 +458,7 @@ void ApplyBoardDescription(Board& board, std::string_view text, const std::strin
                          std::to_string(e.source().begin.column) + ": not valid TOML: " + std::string(e.description()));
   }
   const Reader reader{board, source};
+  CheckEscapes(reader, document);
   for (auto&& [key, node] : document) {
     const std::string_view name = key.str();
     const auto section =
@@ -451,9 +474,18 @@ void ApplyBoardDescription(Board& board, std::string_view text, const std::strin
 }
 
 void ApplyBoardFile(Board& board, const std::string& path) {
+  // A directory would read as an empty file and a FIFO would block the
+  // read: only a regular file (or a link to one) is a board file.
+  std::error_code error;
+  const std::filesystem::file_status status = std::filesystem::status(path, error);
+  if (!std::filesystem::exists(status)) throw BoardFileError(path + ": cannot read the board file");
+  if (!std::filesystem::is_regular_file(status))
+    throw BoardFileError(path + ": cannot read the board file: " + FileKind(status.type()) + ", not a regular file");
+  const uintmax_t size = std::filesystem::file_size(path, error);
+  if (!error) CheckSize(size, path);
   std::ifstream file(path, std::ios::binary);
   if (!file) throw BoardFileError(path + ": cannot read the board file");
-  // One byte past the cap is enough to refuse a file too large.
+  // One byte past the cap is enough to refuse a file that grew since.
   std::string text(kMaxBoardFileSize + 1, '\0');
   file.read(text.data(), static_cast<std::streamsize>(text.size()));
   text.resize(static_cast<size_t>(file.gcount()));

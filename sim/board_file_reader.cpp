@@ -123,6 +123,10 @@ void UnknownKey(const Reader& r, const toml::key& key, const std::string& sectio
   r.Fail(key.source(), "unknown key '" + std::string(key.str()) + "' in " + section);
 }
 
+void ReachesNoDevice(const Reader& r, const toml::key& key, const std::string& what, const std::string& why) {
+  r.Fail(key.source(), what + " reaches no device: " + why);
+}
+
 bool Flag(const Reader& r, const toml::node& node, const std::string& what) {
   const auto* flag = node.as_boolean();
   if (!flag) r.Fail(node.source(), what + " must be true or false");
@@ -170,12 +174,40 @@ std::optional<EFI_GUID> ParseGuid(const std::string& text) {
   return guid;
 }
 
-void CheckBeforeParsing(std::string_view text, const std::string& source) {
-  if (text.size() > kMaxBoardFileSize)
-    throw BoardFileError(source + ": " + std::to_string(text.size()) + " bytes is too large for a board file (at most " +
+void CheckSize(uint64_t size, const std::string& source) {
+  if (size > kMaxBoardFileSize)
+    throw BoardFileError(source + ": " + std::to_string(size) + " bytes is too large for a board file (at most " +
                          std::to_string(kMaxBoardFileSize) + ")");
+}
+
+void CheckBeforeParsing(std::string_view text, const std::string& source) {
+  CheckSize(text.size(), source);
   CheckAscii(text, source);
   CheckKeyDepth(text, source);
+}
+
+namespace {
+
+bool IsAscii(std::string_view text) {
+  return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) <= 0x7F; });
+}
+
+constexpr const char* kEscapeNotAscii =
+    "escape makes a character that is not ASCII (board files are plain ASCII text)";
+
+}  // namespace
+
+void CheckEscapes(const Reader& r, const toml::node& node) {
+  if (const auto* string = node.as_string()) {
+    if (!IsAscii(string->get())) r.Fail(node.source(), std::string("a string's ") + kEscapeNotAscii);
+  } else if (const auto* table = node.as_table()) {
+    for (auto&& [key, value] : *table) {
+      if (!IsAscii(key.str())) r.Fail(key.source(), std::string("a key's ") + kEscapeNotAscii);
+      CheckEscapes(r, value);
+    }
+  } else if (const auto* array = node.as_array()) {
+    for (const toml::node& element : *array) CheckEscapes(r, element);
+  }
 }
 
 }  // namespace sim::board_file

@@ -41,6 +41,10 @@ const toml::table& TableOf(const Reader& r, const toml::node& node, const std::s
 
 [[noreturn]] void UnknownKey(const Reader& r, const toml::key& key, const std::string& section);
 
+// A key that would set up a device the file itself declares absent.
+[[noreturn]] void ReachesNoDevice(const Reader& r, const toml::key& key, const std::string& what,
+                                  const std::string& why);
+
 bool Flag(const Reader& r, const toml::node& node, const std::string& what);
 
 // Refuses a key a table cannot take, once its number is known and before
@@ -94,5 +98,12 @@ constexpr size_t kMaxKeyParts = 64;
 // What a text must pass before toml++ parses it: its size, ASCII bytes and
 // keys of at most kMaxKeyParts parts.
 void CheckBeforeParsing(std::string_view text, const std::string& source);
+
+// The size check alone, for a file whose size is known before it is read.
+void CheckSize(uint64_t size, const std::string& source);
+
+// A parsed document's keys and strings are ASCII as its text was: refuses
+// an escape ("\u00e9") that makes any other character, with its line.
+void CheckEscapes(const Reader& r, const toml::node& node);
 
 }  // namespace sim::board_file
