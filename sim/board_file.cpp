@@ -352,6 +352,7 @@ void ReadVariable(const Reader& r, const toml::key& nameKey, const toml::node& n
   std::optional<uint64_t> size;
   const toml::table* bytes = nullptr;
   const toml::key* setting = nullptr;  // the first key that absent = true cannot take
+  const toml::node* absentNode = nullptr;
   bool absent = false;
   const toml::table& table = TableOf(r, node, section);
   for (auto&& [key, value] : table) {
@@ -369,6 +370,7 @@ void ReadVariable(const Reader& r, const toml::key& nameKey, const toml::node& n
     } else if (key == "bytes") {
       bytes = &TableOf(r, value, section + " bytes");
     } else if (key == "absent") {
+      absentNode = &value;
       absent = Flag(r, value, section + " absent");
     } else {
       UnknownKey(r, key, section);
@@ -387,7 +389,7 @@ void ReadVariable(const Reader& r, const toml::key& nameKey, const toml::node& n
 
   if (absent) {
     if (setting) r.Fail(setting->source(), section + ": absent = true takes no other keys but guid");
-    if (!existing) r.Fail(table.source(), section + ": the board has no such variable to remove");
+    if (!existing) r.Fail(absentNode->source(), section + ": the board has no such variable to remove");
     r.board.Variables().Remove(existing->Name, existing->Guid);
     return;
   }

@@ -401,6 +401,8 @@ INSTANTIATE_TEST_SUITE_P(
                  "board.toml:3: [variables.EXTFanCard]: byte 0x400 lies past the variable's size"},
         BadBoard{"VariableAbsentWithSize", "[variables.Setup]\nabsent = true\n\nsize = 3\n",
                  "board.toml:4: [variables.Setup]: absent = true takes no other keys but guid"},
+        BadBoard{"VariableAbsentMissing", "[variables.Nope]\n\nabsent = true\n",
+                 "board.toml:3: [variables.Nope]: the board has no such variable to remove"},
         BadBoard{"HpetAbsentWithAnotherKey", "[hpet]\nabsent = true\n\nperiod = 1\n",
                  "board.toml:4: [hpet] absent = true takes no other keys"},
         BadBoard{"InlineMailboxParameter", "[cpu]\nsignature = 1\n\nmailbox = { values = { 0x1G = 1 } }\n",
