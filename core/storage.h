@@ -66,6 +66,9 @@ constexpr ItemArgs InVariable(const VariableRef& variable, uint32_t offset, uint
   return args;
 }
 
+// A field of the overclocking settings variable, which two groups' rows share.
+constexpr ItemArgs InOcSettings(uint32_t offset, uint32_t size) { return InVariable(OcSettingsVariable, offset, size); }
+
 constexpr ItemArgs InCmos(uint8_t index, uint8_t mask, uint8_t shift) {
   ItemArgs args;
   args.CmosIndex = index;

@@ -3,20 +3,16 @@
 // what it reads on the board's own devices.
 #include "sim/board_file.h"
 
-#include <toml++/toml.h>
-
 #include <algorithm>
-#include <cctype>
-#include <charconv>
-#include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <optional>
-#include <sstream>
 #include <vector>
 
 #include "sim/acpi.h"
+#include "sim/board_file_reader.h"
 #include "sim/default_board.h"
 #include "sim/ec.h"
 #include "sim/hpet.h"
@@ -30,112 +26,7 @@ namespace sim {
 
 namespace {
 
-struct Reader {
-  Board& board;
-  const std::string& source;
-
-  [[noreturn]] void Fail(const toml::source_region& at, const std::string& what) const {
-    std::string where = source;
-    if (at.begin.line) where += ":" + std::to_string(at.begin.line);
-    throw BoardFileError(where + ": " + what);
-  }
-};
-
-std::string Hex(uint64_t value) {
-  std::ostringstream text;
-  text << "0x" << std::uppercase << std::hex << value;
-  return text.str();
-}
-
-std::optional<uint64_t> ParseNumber(std::string_view text) {
-  int base = 10;
-  if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
-    text.remove_prefix(2);
-    base = 16;
-  }
-  uint64_t value = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, base);
-  if (text.empty() || error != std::errc() || end != text.data() + text.size()) return std::nullopt;
-  return value;
-}
-
-// A key that names a register, address, index or offset.
-uint64_t NumberKey(const Reader& r, const toml::key& key, uint64_t max, std::string_view what) {
-  const std::optional<uint64_t> value = ParseNumber(key.str());
-  if (!value)
-    r.Fail(key.source(), std::string(what) + " '" + std::string(key.str()) +
-                             "' is not a number (write it in hex, 0x3D, or in decimal)");
-  if (*value > max)
-    r.Fail(key.source(),
-           std::string(what) + " " + std::string(key.str()) + " is out of range (at most " + Hex(max) + ")");
-  return *value;
-}
-
-// An integer value, or a string holding one where TOML's signed 64 bits fall short.
-uint64_t NumberValue(const Reader& r, const toml::node& node, uint64_t max, const std::string& what) {
-  std::optional<uint64_t> value;
-  if (const auto* integer = node.as_integer()) {
-    if (integer->get() < 0) r.Fail(node.source(), what + " = " + std::to_string(integer->get()) + " is negative");
-    value = static_cast<uint64_t>(integer->get());
-  } else if (const auto* string = node.as_string()) {
-    value = ParseNumber(string->get());
-    if (!value) r.Fail(node.source(), what + " = \"" + string->get() + "\" is not a number");
-  } else {
-    r.Fail(node.source(), what + " must be a number");
-  }
-  if (*value > max) r.Fail(node.source(), what + " = " + Hex(*value) + " is out of range (at most " + Hex(max) + ")");
-  return *value;
-}
-
-const toml::table& TableOf(const Reader& r, const toml::node& node, const std::string& section) {
-  const toml::table* table = node.as_table();
-  if (!table) r.Fail(node.source(), section + " must be a table");
-  return *table;
-}
-
-[[noreturn]] void UnknownKey(const Reader& r, const toml::key& key, const std::string& section) {
-  r.Fail(key.source(), "unknown key '" + std::string(key.str()) + "' in " + section);
-}
-
-// number = byte, for a section that is nothing but registers.
-std::map<uint64_t, uint8_t> ByteTable(const Reader& r, const toml::node& node, const std::string& section,
-                                      std::string_view keyName, uint64_t maxKey) {
-  std::map<uint64_t, uint8_t> bytes;
-  for (auto&& [key, value] : TableOf(r, node, section)) {
-    const uint64_t at = NumberKey(r, key, maxKey, keyName);
-    bytes[at] = static_cast<uint8_t>(NumberValue(r, value, 0xFF, section + " " + Hex(at)));
-  }
-  return bytes;
-}
-
-bool Flag(const Reader& r, const toml::node& node, const std::string& what) {
-  const auto* flag = node.as_boolean();
-  if (!flag) r.Fail(node.source(), what + " must be true or false");
-  return flag->get();
-}
-
-// One of a section's named choices.
-template <class T, size_t N>
-T Choice(const Reader& r, const toml::node& node, const std::pair<std::string_view, T> (&choices)[N],
-         const std::string& what) {
-  const auto* name = node.as_string();
-  std::string list;
-  for (size_t i = 0; i < N; ++i) {
-    if (name && choices[i].first == name->get()) return choices[i].second;
-    // Built with append: g++ 12 takes `"..." + string` for an
-    // overlapping copy when inlined here (-Wrestrict false positive).
-    list.append(i == 0 ? "" : i + 1 == N ? " or " : ", ").append("\"").append(choices[i].first).append("\"");
-  }
-  r.Fail(node.source(), what + " must be " + list + (name ? ", not \"" + name->get() + "\"" : " (a string)"));
-}
-
-// The device a section describes, which a bare board may lack.
-template <class T>
-T& DeviceFor(const Reader& r, const toml::node& section, const std::string& name, const char* what) {
-  T* device = r.board.FindDevice<T>();
-  if (!device) r.Fail(section.source(), "[" + name + "]: this board has no " + what);
-  return *device;
-}
+using namespace board_file;
 
 // The section appliers.
 
@@ -150,13 +41,11 @@ void ReadMailbox(const Reader& r, const toml::node& node) {
       mailbox.SetStuck(Flag(r, value, "[cpu.mailbox] stuck"));
     } else if (key == "capabilities" || key == "values") {
       const std::string what = "[cpu.mailbox] " + std::string(key.str());
-      for (auto&& [parameter, word] : TableOf(r, value, what)) {
-        const auto number = static_cast<uint8_t>(NumberKey(r, parameter, 0xFF, "parameter"));
-        const auto data = static_cast<uint32_t>(NumberValue(r, word, 0xFFFFFFFF, what + " " + Hex(number)));
+      for (const auto& [parameter, word] : NumberTable(r, value, what, what, "parameter", 0xFF, 0xFFFFFFFF)) {
         if (key == "capabilities")
-          mailbox.SetCapabilities(number, data);
+          mailbox.SetCapabilities(static_cast<uint8_t>(parameter), static_cast<uint32_t>(word));
         else
-          mailbox.SetValue(number, data);
+          mailbox.SetValue(static_cast<uint8_t>(parameter), static_cast<uint32_t>(word));
       }
     } else {
       UnknownKey(r, key, "[cpu.mailbox]");
@@ -178,14 +67,15 @@ void ReadCpu(const Reader& r, const toml::node& node) {
     } else if (key == "mailbox") {
       ReadMailbox(r, value);
     } else if (key == "msr") {
-      for (auto&& [msrKey, msrValue] : TableOf(r, value, "[cpu.msr]")) {
-        const uint64_t msr = NumberKey(r, msrKey, 0xFFFFFFFF, "MSR");
-        // A register a device answers would never read what the table holds.
+      // A register a device answers would never read what the table holds.
+      const auto notDevice = [&](const toml::key& msrKey, uint64_t msr) {
         if (r.board.Cpu().IsDeviceMsr(static_cast<uint32_t>(msr)))
           r.Fail(msrKey.source(), "[cpu.msr] " + Hex(msr) +
                                       " is the overclocking mailbox, which answers for itself: set it under [cpu.mailbox]");
-        r.board.Cpu().SetMsr(static_cast<uint32_t>(msr), NumberValue(r, msrValue, UINT64_MAX, "[cpu.msr] " + Hex(msr)));
-      }
+      };
+      for (const auto& [msr, word] :
+           NumberTable(r, value, "[cpu.msr]", "[cpu.msr]", "MSR", 0xFFFFFFFF, UINT64_MAX, notDevice))
+        r.board.Cpu().SetMsr(static_cast<uint32_t>(msr), word);
     } else {
       UnknownKey(r, key, "[cpu]");
     }
@@ -198,12 +88,7 @@ void ReadHwm(const Reader& r, const toml::node& node) {
     window.Set(static_cast<uint8_t>(index), byte);
 }
 
-struct EcModeName {
-  std::string_view Name;
-  EmbeddedController::Mode Mode;
-};
-
-constexpr EcModeName kEcModes[] = {
+constexpr std::pair<std::string_view, EmbeddedController::Mode> kEcModes[] = {
     {"normal", EmbeddedController::Mode::Normal},
     {"absent", EmbeddedController::Mode::Absent},
     {"stuck", EmbeddedController::Mode::StuckBusy},
@@ -212,81 +97,71 @@ constexpr EcModeName kEcModes[] = {
     {"early_result", EmbeddedController::Mode::EarlyResult},
 };
 
-std::string EcModeList() {
-  std::string list;
-  for (const EcModeName& m : kEcModes) {
-    const bool last = &m == std::end(kEcModes) - 1;
-    list += (list.empty() ? "" : last ? " or " : ", ") + ("\"" + std::string(m.Name) + "\"");
-  }
-  return list;
-}
+// What an absent controller leaves of the bytes a file gives it.
+constexpr const char* kNoController = "[ec] mode = \"absent\" leaves no controller to hold it";
 
 // One RAM page. Address 0xFF is the page select, one register behind every
 // page, so a page has no byte of its own there.
-void ReadEcPage(const Reader& r, EmbeddedController& ec, uint8_t page, const toml::node& node) {
+void ReadEcPage(const Reader& r, EmbeddedController& ec, uint8_t page, const toml::node& node, bool absent) {
   const std::string section = "[ec.page" + std::to_string(page) + "]";
-  for (auto&& [key, value] : TableOf(r, node, section)) {
-    const uint64_t address = NumberKey(r, key, 0xFF, "address");
+  const auto pageByte = [&](const toml::key& key, uint64_t address) {
+    if (absent) ReachesNoDevice(r, key, section + " " + Hex(address), kNoController);
     if (address == 0xFF)
       r.Fail(key.source(), section + " 0xFF: address 0xFF selects the page and holds no byte of a page");
     if (EmbeddedController::IsFanRegister(page, static_cast<uint8_t>(address)))
       r.Fail(key.source(), section + " " + Hex(address) +
                                " is a fan's register (0x44-0x5A, one bank per fan code): write it under [ec.fan.CODE]");
-    ec.SetRam(page, static_cast<uint8_t>(address),
-              static_cast<uint8_t>(NumberValue(r, value, 0xFF, section + " " + Hex(address))));
-  }
+  };
+  for (const auto& [address, byte] : ByteTable(r, node, section, "address", 0xFF, pageByte))
+    ec.SetRam(page, static_cast<uint8_t>(address), byte);
 }
 
 // Page 0's 0x44-0x5A of each fan code, whichever fan 0x43 selects.
-void ReadEcFans(const Reader& r, EmbeddedController& ec, const toml::node& node) {
+void ReadEcFans(const Reader& r, EmbeddedController& ec, const toml::node& node, bool absent) {
   for (auto&& [code, registers] : TableOf(r, node, "[ec.fan]")) {
     const auto fan = static_cast<uint8_t>(NumberKey(r, code, 0xFF, "fan code"));
     const std::string section = "[ec.fan." + std::string(code.str()) + "]";
-    for (auto&& [key, value] : TableOf(r, registers, section)) {
-      const uint64_t address = NumberKey(r, key, 0xFF, "address");
+    const auto fanByte = [&](const toml::key& key, uint64_t address) {
+      if (absent) ReachesNoDevice(r, key, section + " " + Hex(address), kNoController);
       if (!EmbeddedController::IsFanRegister(0, static_cast<uint8_t>(address)))
         r.Fail(key.source(), section + " " + Hex(address) + " is not a fan's register (0x44-0x5A): write it under [ec.page0]");
-      ec.SetFanRam(fan, static_cast<uint8_t>(address),
-                   static_cast<uint8_t>(NumberValue(r, value, 0xFF, section + " " + Hex(address))));
-    }
+    };
+    for (const auto& [address, byte] : ByteTable(r, registers, section, "address", 0xFF, fanByte))
+      ec.SetFanRam(fan, static_cast<uint8_t>(address), byte);
   }
 }
 
 void ReadEc(const Reader& r, const toml::node& node) {
   constexpr std::string_view kPages[] = {"page0", "page1", "page2"};
   auto& ec = DeviceFor<EmbeddedController>(r, node, "ec", "embedded controller");
-  const EcModeName* mode = nullptr;
-  const toml::node* modeNode = nullptr;
+  const toml::table& table = TableOf(r, node, "[ec]");
+  // Read first: an absent controller refuses the bytes of its pages.
+  const toml::node* modeNode = table.get("mode");
+  std::optional<EmbeddedController::Mode> mode;
+  if (modeNode) mode = Choice(r, *modeNode, kEcModes, "[ec] mode");
+  const bool absent = mode == EmbeddedController::Mode::Absent;
   const toml::node* pollsNode = nullptr;
   uint32_t polls = 0;
-  for (auto&& [key, value] : TableOf(r, node, "[ec]")) {
-    if (key == "mode") {
-      modeNode = &value;
-      const auto* name = value.as_string();
-      for (const EcModeName& m : kEcModes)
-        if (name && m.Name == name->get()) mode = &m;
-      if (!mode)
-        r.Fail(value.source(),
-               "[ec] mode must be " + EcModeList() + (name ? ", not \"" + name->get() + "\"" : " (a string)"));
-    } else if (key == "polls") {
+  for (auto&& [key, value] : table) {
+    if (key == "polls") {
       pollsNode = &value;
       polls = static_cast<uint32_t>(NumberValue(r, value, 0xFFFFFFFF, "[ec] polls"));
     } else if (auto page = std::find(std::begin(kPages), std::end(kPages), key.str()); page != std::end(kPages)) {
-      ReadEcPage(r, ec, static_cast<uint8_t>(page - std::begin(kPages)), value);
+      ReadEcPage(r, ec, static_cast<uint8_t>(page - std::begin(kPages)), value, absent);
     } else if (key == "fan") {
-      ReadEcFans(r, ec, value);
-    } else {
+      ReadEcFans(r, ec, value, absent);
+    } else if (key != "mode") {
       UnknownKey(r, key, "[ec]");
     }
   }
-  const bool slow = mode && mode->Mode == EmbeddedController::Mode::Slow;
-  const bool early = mode && mode->Mode == EmbeddedController::Mode::EarlyResult;
+  const bool slow = mode == EmbeddedController::Mode::Slow;
+  const bool early = mode == EmbeddedController::Mode::EarlyResult;
   if (pollsNode && !slow && !early)
     r.Fail(pollsNode->source(), "[ec] polls needs mode = \"slow\" or \"early_result\"");
   if (slow && !pollsNode)
     r.Fail(modeNode->source(),
            "[ec] mode = \"slow\" needs polls = N, the status reads each byte keeps the controller busy");
-  if (mode) ec.SetMode(mode->Mode, polls);
+  if (mode) ec.SetMode(*mode, polls);
 }
 
 // The HPET block the ACPI table names: its period, whether its counter
@@ -303,7 +178,8 @@ void ReadHpet(const Reader& r, const toml::node& node) {
       hpet.SetTicksPerAccess(NumberValue(r, value, 0xFFFFFFFF, "[hpet] ticks_per_access"));
     } else if (key == "absent") {
       if (!Flag(r, value, "[hpet] absent")) continue;
-      if (table.size() > 1) r.Fail(value.source(), "[hpet] absent = true takes no other keys");
+      for (auto&& [other, unused] : table)
+        if (other != "absent") r.Fail(other.source(), "[hpet] absent = true takes no other keys");
       r.board.Memory().DetachDevice(hpet.Base());
     } else {
       UnknownKey(r, key, "[hpet]");
@@ -339,14 +215,17 @@ void ReadUsb(const Reader& r, const toml::node& node) {
   };
   auto& port = DeviceFor<PciRootPort>(r, node, "usb", "root port 0:1D.2");
   auto& controller = DeviceFor<UsbController>(r, node, "usb", "USB controller");
+  const toml::table& table = TableOf(r, node, "[usb]");
+  // Read first: with no device below the port, the keys that set it up reach nothing.
+  const toml::node* modeNode = table.get("mode");
   std::optional<UsbMode> mode;
-  const toml::node* modeNode = nullptr;
+  if (modeNode) mode = Choice(r, *modeNode, kModes, "[usb] mode");
+  constexpr const char* kNoDevice = "[usb] mode = \"absent\" leaves no device below the port";
   const toml::node* latencyNode = nullptr;
-  for (auto&& [key, value] : TableOf(r, node, "[usb]")) {
-    if (key == "mode") {
-      modeNode = &value;
-      mode = Choice(r, value, kModes, "[usb] mode");
-    } else if (key == "latency") {
+  for (auto&& [key, value] : table) {
+    if (mode == UsbMode::Absent && (key == "bus" || key == "word"))
+      ReachesNoDevice(r, key, "[usb] " + std::string(key.str()), kNoDevice);
+    if (key == "latency") {
       latencyNode = &value;
       controller.SetLatency(static_cast<uint32_t>(NumberValue(r, value, 0xFFFFFFFF, "[usb] latency")));
     } else if (key == "bus") {
@@ -355,7 +234,7 @@ void ReadUsb(const Reader& r, const toml::node& node) {
     } else if (key == "word") {
       controller.SetRegister(kUsbChargingRegister,
                              static_cast<uint32_t>(NumberValue(r, value, 0xFFFFFFFF, "[usb] word")));
-    } else {
+    } else if (key != "mode") {
       UnknownKey(r, key, "[usb]");
     }
   }
@@ -394,14 +273,13 @@ void ReadSuperIo(const Reader& r, const toml::node& node) {
       for (auto&& [ldn, registers] : TableOf(r, value, "[superio.ldn]")) {
         const auto device = static_cast<uint8_t>(NumberKey(r, ldn, 0xFF, "logical device"));
         const std::string section = "[superio.ldn." + std::string(ldn.str()) + "]";
-        for (auto&& [regKey, byte] : TableOf(r, registers, section)) {
-          const uint64_t reg = NumberKey(r, regKey, 0xFF, "register");
+        const auto deviceRegister = [&](const toml::key& regKey, uint64_t reg) {
           if (reg < SuperIo::kFirstDeviceRegister)
             r.Fail(regKey.source(), section + " " + Hex(reg) +
                                         " is one of the chip's own registers (below 0x30): write it under [superio]");
-          chip().SetRegister(device, static_cast<uint8_t>(reg),
-                           static_cast<uint8_t>(NumberValue(r, byte, 0xFF, section + " " + Hex(reg))));
-        }
+        };
+        for (const auto& [reg, byte] : ByteTable(r, registers, section, "register", 0xFF, deviceRegister))
+          chip().SetRegister(device, static_cast<uint8_t>(reg), byte);
       }
     } else if (key == "hwm") {
       ReadSuperIoBanks(r, value);
@@ -457,28 +335,6 @@ void ReadMemory(const Reader& r, const toml::node& node) {
   }
 }
 
-std::optional<EFI_GUID> ParseGuid(const std::string& text) {
-  // 8-4-4-4-12 hex digits; the last two groups are Data4's bytes in order.
-  constexpr size_t kDashes[] = {8, 13, 18, 23};
-  if (text.size() != 36) return std::nullopt;
-  std::string digits;
-  for (size_t i = 0; i < text.size(); ++i) {
-    const bool dash = std::find(std::begin(kDashes), std::end(kDashes), i) != std::end(kDashes);
-    if (dash != (text[i] == '-')) return std::nullopt;
-    if (!dash) {
-      if (!std::isxdigit(static_cast<unsigned char>(text[i]))) return std::nullopt;
-      digits += text[i];
-    }
-  }
-  auto field = [&](size_t at, size_t count) { return std::stoull(digits.substr(at, count), nullptr, 16); };
-  EFI_GUID guid{};
-  guid.Data1 = static_cast<uint32_t>(field(0, 8));
-  guid.Data2 = static_cast<uint16_t>(field(8, 4));
-  guid.Data3 = static_cast<uint16_t>(field(12, 4));
-  for (size_t i = 0; i < 8; ++i) guid.Data4[i] = static_cast<uint8_t>(field(16 + 2 * i, 2));
-  return guid;
-}
-
 // Large enough for any setup variable and for a test of one that will not
 // fit the driver's 64 KiB buffer; small enough to keep a typo from eating memory.
 constexpr uint64_t kMaxVariableSize = 0x100000;
@@ -486,19 +342,21 @@ constexpr uint64_t kMaxVariableSize = 0x100000;
 void ReadVariable(const Reader& r, const toml::key& nameKey, const toml::node& node) {
   const std::string section = "[variables." + std::string(nameKey.str()) + "]";
   const std::string name(nameKey.str());
-  for (char c : name)
-    if (static_cast<unsigned char>(c) >= 0x80 || c == 0)
-      r.Fail(nameKey.source(), section + ": variable names are ASCII here");
+  // Every key is ASCII by now; a NUL would end the name the driver asks for.
+  if (name.find('\0') != std::string::npos)
+    r.Fail(nameKey.source(), "[variables]: a variable name holds no NUL");
   const std::u16string name16 = Utf16(name);
 
   std::optional<EFI_GUID> guid;
   std::optional<uint32_t> attributes;
   std::optional<uint64_t> size;
-  const toml::node* sizeNode = nullptr;
   const toml::table* bytes = nullptr;
+  const toml::key* setting = nullptr;  // the first key that absent = true cannot take
+  const toml::node* absentNode = nullptr;
   bool absent = false;
   const toml::table& table = TableOf(r, node, section);
   for (auto&& [key, value] : table) {
+    if (!setting && key != "guid" && key != "absent") setting = &key;
     if (key == "guid") {
       const auto* text = value.as_string();
       if (text) guid = ParseGuid(text->get());
@@ -507,15 +365,13 @@ void ReadVariable(const Reader& r, const toml::key& nameKey, const toml::node& n
     } else if (key == "attributes") {
       attributes = static_cast<uint32_t>(NumberValue(r, value, 0xFFFFFFFF, section + " attributes"));
     } else if (key == "size") {
-      sizeNode = &value;
       size = NumberValue(r, value, kMaxVariableSize, section + " size");
       if (*size == 0) r.Fail(value.source(), section + " size must not be 0 (a variable holds at least one byte)");
     } else if (key == "bytes") {
       bytes = &TableOf(r, value, section + " bytes");
     } else if (key == "absent") {
-      const auto* flag = value.as_boolean();
-      if (!flag) r.Fail(value.source(), section + " absent must be true or false");
-      absent = flag->get();
+      absentNode = &value;
+      absent = Flag(r, value, section + " absent");
     } else {
       UnknownKey(r, key, section);
     }
@@ -532,33 +388,30 @@ void ReadVariable(const Reader& r, const toml::key& nameKey, const toml::node& n
   }
 
   if (absent) {
-    if (attributes || size || bytes) r.Fail(table.source(), section + ": absent = true takes no other keys but guid");
-    if (!existing) r.Fail(table.source(), section + ": the board has no such variable to remove");
+    if (setting) r.Fail(setting->source(), section + ": absent = true takes no other keys but guid");
+    if (!existing) r.Fail(absentNode->source(), section + ": the board has no such variable to remove");
     r.board.Variables().Remove(existing->Name, existing->Guid);
     return;
   }
 
   if (!guid && !existing) r.Fail(table.source(), section + ": a variable the board does not have needs a guid");
-  std::map<uint64_t, uint8_t> data;
-  if (bytes)
-    for (auto&& [key, value] : *bytes) {
-      const uint64_t offset = NumberKey(r, key, kMaxVariableSize - 1, "offset");
-      data[offset] = static_cast<uint8_t>(NumberValue(r, value, 0xFF, section + " byte " + Hex(offset)));
-    }
+  if (!size && existingData) size = existingData->Data.size();
+  const auto withinSize = [&](const toml::key& key, uint64_t offset) {
+    if (size && offset >= *size)
+      r.Fail(key.source(), section + ": byte " + Hex(offset) + " lies past the variable's size " + Hex(*size));
+  };
+  const std::map<uint64_t, uint64_t> data =
+      bytes ? NumberTable(r, *bytes, section + " bytes", section + " byte", "offset", kMaxVariableSize - 1, 0xFF,
+                          withinSize)
+            : std::map<uint64_t, uint64_t>{};
   if (!size) {
-    if (existingData)
-      size = existingData->Data.size();
-    else if (!data.empty())
-      size = data.rbegin()->first + 1;
-    else
-      r.Fail(table.source(), section + ": a new variable needs a size or bytes");
+    // A new variable ends just past its last byte.
+    if (data.empty()) r.Fail(table.source(), section + ": a new variable needs a size or bytes");
+    size = data.rbegin()->first + 1;
   }
-  if (!data.empty() && data.rbegin()->first >= *size)
-    r.Fail(sizeNode ? sizeNode->source() : table.source(),
-           section + ": byte " + Hex(data.rbegin()->first) + " lies past the variable's size " + Hex(*size));
 
   std::vector<uint8_t> content(*size, 0);
-  for (const auto& [offset, byte] : data) content[offset] = byte;
+  for (const auto& [offset, byte] : data) content[offset] = static_cast<uint8_t>(byte);
   const EFI_GUID vendor = guid ? *guid : existing->Guid;
   const uint32_t attrs = attributes ? *attributes : existingData ? existingData->Attributes : kSetupAttributes;
   if (existing) r.board.Variables().Remove(existing->Name, existing->Guid);
@@ -584,68 +437,21 @@ constexpr Section kSections[] = {
     {"memory", ReadMemory},   {"variables", ReadVariables},
 };
 
-// A real board file is a few KiB with keys two or three parts deep. The
-// parser takes a dotted key by recursion, one level per part, so a key of
-// some thousands of parts exhausts the stack; these caps refuse such input
-// long before that, and far above anything a board needs.
-constexpr size_t kMaxBoardFileSize = 1 << 20;
-constexpr size_t kMaxKeyParts = 64;
-
-// The longest dotted key on each line, in a table header, before an '=' or
-// inside an inline table: parts joined by dots, bare or quoted, with only
-// blanks between; anything else ends the key. Quoted text that is no key
-// (a string value) only joins a run when dots touch it, which no board
-// file's values do.
-void CheckKeyDepth(std::string_view text, const std::string& source) {
-  size_t line = 1;
-  for (size_t at = 0; at < text.size(); ++line) {
-    size_t end = text.find('\n', at);
-    if (end == std::string_view::npos) end = text.size();
-    size_t dots = 0, longest = 0;
-    for (size_t i = at; i < end; ++i) {
-      const char c = text[i];
-      if (c == '"' || c == '\'') {
-        const size_t close = text.find(c, i + 1);
-        i = close == std::string_view::npos || close > end ? end : close;
-      } else if (c == '.') {
-        longest = std::max(longest, ++dots);
-      } else if (c == '#') {
-        break;
-      } else if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_' && c != '-' && c != ' ' && c != '\t') {
-        dots = 0;
-      }
-    }
-    if (longest + 1 > kMaxKeyParts)
-      throw BoardFileError(source + ":" + std::to_string(line) + ": a key of " + std::to_string(longest + 1) +
-                           " dotted parts (board files need at most " + std::to_string(kMaxKeyParts) + ")");
-    at = end + 1;
-  }
-}
-
-// Board files are ASCII: they name registers and numbers. toml++ 3.3.0 reaches
-// a point it marks unreachable (undefined behaviour) on some other code points
-// where it looks for whitespace, so no byte above 0x7F reaches it.
-void CheckAscii(std::string_view text, const std::string& source) {
-  size_t line = 1;
-  for (const char c : text) {
-    if (c == '\n') ++line;
-    if (static_cast<unsigned char>(c) > 0x7F) {
-      char hex[8];
-      std::snprintf(hex, sizeof hex, "0x%02X", static_cast<unsigned>(static_cast<unsigned char>(c)));
-      throw BoardFileError(source + ":" + std::to_string(line) + ": byte " + hex +
-                           " is not ASCII (board files are plain ASCII text)");
-    }
+const char* FileKind(std::filesystem::file_type type) {
+  switch (type) {
+    case std::filesystem::file_type::directory: return "a directory";
+    case std::filesystem::file_type::fifo: return "a FIFO";
+    case std::filesystem::file_type::socket: return "a socket";
+    case std::filesystem::file_type::block: return "a block device";
+    case std::filesystem::file_type::character: return "a character device";
+    default: return "a special file";
   }
 }
 
 }  // namespace
 
 void ApplyBoardDescription(Board& board, std::string_view text, const std::string& source) {
-  if (text.size() > kMaxBoardFileSize)
-    throw BoardFileError(source + ": " + std::to_string(text.size()) + " bytes is too large for a board file (at most " +
-                         std::to_string(kMaxBoardFileSize) + ")");
-  CheckAscii(text, source);
-  CheckKeyDepth(text, source);
+  CheckBeforeParsing(text, source);
   toml::table document;
   try {
     document = toml::parse(text, source);
@@ -654,6 +460,7 @@ void ApplyBoardDescription(Board& board, std::string_view text, const std::strin
                          std::to_string(e.source().begin.column) + ": not valid TOML: " + std::string(e.description()));
   }
   const Reader reader{board, source};
+  CheckEscapes(reader, document);
   for (auto&& [key, node] : document) {
     const std::string_view name = key.str();
     const auto section =
@@ -669,9 +476,18 @@ void ApplyBoardDescription(Board& board, std::string_view text, const std::strin
 }
 
 void ApplyBoardFile(Board& board, const std::string& path) {
+  // A directory would read as an empty file and a FIFO would block the
+  // read: only a regular file (or a link to one) is a board file.
+  std::error_code error;
+  const std::filesystem::file_status status = std::filesystem::status(path, error);
+  if (!std::filesystem::exists(status)) throw BoardFileError(path + ": cannot read the board file");
+  if (!std::filesystem::is_regular_file(status))
+    throw BoardFileError(path + ": cannot read the board file: " + FileKind(status.type()) + ", not a regular file");
+  const uintmax_t size = std::filesystem::file_size(path, error);
+  if (!error) CheckSize(size, path);
   std::ifstream file(path, std::ios::binary);
   if (!file) throw BoardFileError(path + ": cannot read the board file");
-  // One byte past the cap is enough to refuse a file too large.
+  // One byte past the cap is enough to refuse a file that grew since.
   std::string text(kMaxBoardFileSize + 1, '\0');
   file.read(text.data(), static_cast<std::streamsize>(text.size()));
   text.resize(static_cast<size_t>(file.gcount()));

@@ -24,7 +24,9 @@
 //                    a read's result waits as long); "never_ready" takes bytes
 //                    but never shows a result (OBF); "early_result" shows a
 //                    read's result at once while keeping bit 2 (busy) set for
-//                    polls = N more status reads (0 without polls)
+//                    polls = N more status reads (0 without polls); with
+//                    "absent" the same file gives no byte of its pages or
+//                    fan banks, which no controller would hold
 //   [ec.page0] [ec.page1] [ec.page2]   address = byte, 0x00-0xFE (0xFF is
 //                    the page select, not a byte of a page; page 0's
 //                    0x44-0x5A belong to the fan banks)
@@ -55,7 +57,8 @@
 //                    (the mailbox never takes a phase) | "slow" (takes latency
 //                    = N, the status reads a phase shows busy) |
 //                    "never_answers" (runs commands, shows no result) |
-//                    "absent" (no device below the port)
+//                    "absent" (no device below the port; takes no bus or
+//                    word, which would set up a device that is not there)
 //   [memory]         physical address = a byte or wider integer (stored
 //                    little-endian in the fewest of 1, 2, 4 or 8 bytes that
 //                    hold it), an array of bytes, or a string of ASCII bytes;
@@ -74,10 +77,16 @@
 //                    other bytes zero; guid, attributes and size default to
 //                    the board's variable of that name (a new variable needs
 //                    a guid; its size defaults to just past the last byte).
-//                    absent = true removes the board's variable instead.
+//                    absent = true removes the board's variable instead,
+//                    and takes no other key but guid.
 //
-// A file larger than 1 MiB, with a byte that is not ASCII, or with a key of
-// more than 64 dotted parts, is refused before it is parsed.
+// Only a regular file (or a link to one) is read: a directory, a FIFO or a
+// device is refused as a missing file is. A file larger than 1 MiB (named
+// with its own size), with a byte that is not ASCII, or with a key of more
+// than 64 dotted parts, is refused before it is parsed; a string or key
+// whose escape makes a character that is not ASCII ("\u00e9") after it. A
+// refusal names the line of the key or value it is about, inside an inline
+// table too.
 #pragma once
 
 #include <stdexcept>

@@ -3,7 +3,12 @@
 // with its line.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -299,7 +304,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadBoard{"BadGuid", "[variables.Setup]\nguid = \"ec87d643-eba4\"\n",
                  "board.toml:2: [variables.Setup] guid must"},
         BadBoard{"BytePastSize", "[variables.EXTFanCard]\nsize = 4\nbytes = { 4 = 1 }\n",
-                 "board.toml:2: [variables.EXTFanCard]: byte 0x4 lies past the variable's size 0x4"},
+                 "board.toml:3: [variables.EXTFanCard]: byte 0x4 lies past the variable's size 0x4"},
         BadBoard{"ZeroSize", "[variables.Setup]\nsize = 0\n", "board.toml:2: [variables.Setup] size must not be 0"},
         BadBoard{"AbsentMissing", "[variables.Nope]\nabsent = true\n",
                  "[variables.Nope]: the board has no such variable"},
@@ -353,6 +358,99 @@ INSTANTIATE_TEST_SUITE_P(
                  "board.toml:2: byte 0xCA is not ASCII (board files are plain ASCII text)"}),
     [](const auto& info) { return std::string(info.param.Name); });
 
+// A key that would set up a device the same file declares absent reaches
+// nothing the driver could see, and is refused at its own line, wherever
+// the mode stands in the file.
+INSTANTIATE_TEST_SUITE_P(
+    AbsentDevice, BadBoardFile,
+    ::testing::Values(
+        BadBoard{"EcPage0", "[ec]\nmode = \"absent\"\n[ec.page0]\n0x3D = 1\n",
+                 "board.toml:4: [ec.page0] 0x3D reaches no device: [ec] mode = \"absent\""},
+        BadBoard{"EcPageBeforeTheMode", "[ec]\npage2 = { 0x10 = 1 }\nmode = \"absent\"\n",
+                 "board.toml:2: [ec.page2] 0x10 reaches no device"},
+        BadBoard{"EcFan", "[ec]\nmode = \"absent\"\n\n[ec.fan.0x0B]\n0x57 = 5\n",
+                 "board.toml:5: [ec.fan.0x0B] 0x57 reaches no device"},
+        BadBoard{"UsbWord", "[usb]\nmode = \"absent\"\nword = 0x00C8A011\n",
+                 "board.toml:3: [usb] word reaches no device: [usb] mode = \"absent\" leaves no device below the port"},
+        BadBoard{"UsbBus", "[usb]\nbus = 3\nmode = \"absent\"\n", "board.toml:2: [usb] bus reaches no device"}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+// Board files are ASCII, and an escape cannot bring in what the bytes could
+// not: the string or key that holds it is refused at its line.
+INSTANTIATE_TEST_SUITE_P(
+    Escapes, BadBoardFile,
+    ::testing::Values(
+        BadBoard{"MemoryString", "[memory]\n0xE0000 = \"caf\\u00e9\"\n",
+                 "board.toml:2: a string's escape makes a character that is not ASCII"},
+        BadBoard{"LongEscape", "[cpu]\nbrand = \"\\U0001F600\"\n",
+                 "board.toml:2: a string's escape makes a character that is not ASCII"},
+        BadBoard{"InAnArray", "[memory]\n0xE0000 = [1,\n\"\\u00e9\"]\n",
+                 "board.toml:3: a string's escape makes a character that is not ASCII"},
+        BadBoard{"VariableName", "[variables.\"Set\\u00fcp\"]\nsize = 1\n",
+                 "board.toml:1: a key's escape makes a character that is not ASCII"}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+// A refusal names the line of the key it is about, not its table's, also
+// for a key inside an inline table.
+INSTANTIATE_TEST_SUITE_P(
+    KeyLine, BadBoardFile,
+    ::testing::Values(
+        BadBoard{"VariableBytePastTheGivenSize", "[variables.Setup]\nsize = 4\n\nbytes = { 1 = 2, 7 = 1 }\n",
+                 "board.toml:4: [variables.Setup]: byte 0x7 lies past the variable's size 0x4"},
+        BadBoard{"VariableBytePastTheBoardsSize", "[variables.EXTFanCard]\n\nbytes = { 0x400 = 1 }\n",
+                 "board.toml:3: [variables.EXTFanCard]: byte 0x400 lies past the variable's size"},
+        BadBoard{"VariableAbsentWithSize", "[variables.Setup]\nabsent = true\n\nsize = 3\n",
+                 "board.toml:4: [variables.Setup]: absent = true takes no other keys but guid"},
+        BadBoard{"VariableAbsentMissing", "[variables.Nope]\n\nabsent = true\n",
+                 "board.toml:3: [variables.Nope]: the board has no such variable to remove"},
+        BadBoard{"HpetAbsentWithAnotherKey", "[hpet]\nabsent = true\n\nperiod = 1\n",
+                 "board.toml:4: [hpet] absent = true takes no other keys"},
+        BadBoard{"InlineMailboxParameter", "[cpu]\nsignature = 1\n\nmailbox = { values = { 0x1G = 1 } }\n",
+                 "board.toml:4: parameter '0x1G' is not a number"},
+        BadBoard{"InlineVariable", "[variables]\nCpuSetup = { size = 2 }\nSetup = { bytes = { x = 1 } }\n",
+                 "board.toml:3: offset 'x' is not a number"}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+// An ASCII escape is text like any other.
+TEST_F(BoardFileTest, AnAsciiEscapeIsTaken) {
+  Apply("[cpu]\nbrand = \"\\u0041\\tB\"\n");
+  EXPECT_EQ(board.Cpu().Brand().substr(0, 4), std::string("A\tB\0", 4));
+}
+
+// A board file is read only from a regular file (or a link to one); what
+// else the path names is refused as a missing file is, and a file too large
+// is refused with its own size, before any of it is read.
+TEST(BoardFileOnDisk, OnlyARegularFileOfAtMost1MiBIsRead) {
+  namespace fs = std::filesystem;
+  std::string pattern = (fs::temp_directory_path() / "board-file-test-XXXXXX").string();
+  ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+  const fs::path dir = pattern;
+  std::ofstream(dir / "large.toml") << std::string(1200007, '#');
+  std::ofstream(dir / "board.toml") << "[cmos]\n0x48 = 0x2A\n";
+  fs::create_symlink(dir / "board.toml", dir / "link.toml");
+  ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0600), 0);
+  const std::pair<fs::path, std::string> kRefused[] = {
+      {dir / "missing.toml", ": cannot read the board file"},
+      {dir, ": cannot read the board file: a directory, not a regular file"},
+      {dir / "fifo", ": cannot read the board file: a FIFO, not a regular file"},
+      {dir / "large.toml", ": 1200007 bytes is too large for a board file (at most 1048576)"},
+  };
+  for (const auto& [path, message] : kRefused) {
+    sim::Board board;
+    sim::ConfigureDefaultBoard(board);
+    try {
+      sim::ApplyBoardFile(board, path.string());
+      ADD_FAILURE() << path << " accepted";
+    } catch (const sim::BoardFileError& e) {
+      EXPECT_EQ(std::string(e.what()), path.string() + message);
+    }
+  }
+  sim::Board board;
+  sim::ConfigureDefaultBoard(board);
+  sim::ApplyBoardFile(board, (dir / "link.toml").string());
+  EXPECT_EQ(board.Cmos().Byte(0x48), 0x2A);
+  fs::remove_all(dir);
+}
 
 // A dotted key of many parts, in a header, before '=' or inside an inline
 // table, is refused before toml++ (which takes each part by recursion) sees

@@ -542,7 +542,7 @@ TEST_F(BoardsimTool, ABoardFileTooDeepOrTooLargeIsRefusedBeforeItIsParsed) {
       << run.Err.substr(0, 400);
   run = Run({"--board", BoardFile(std::string(2 << 20, '#')).string()});
   EXPECT_EQ(run.ExitCode, 1);
-  EXPECT_NE(run.Err.find("board.toml: 1048577 bytes is too large for a board file (at most 1048576)"),
+  EXPECT_NE(run.Err.find("board.toml: 2097152 bytes is too large for a board file (at most 1048576)"),
             std::string::npos)
       << run.Err.substr(0, 400);
 }

@@ -19,8 +19,6 @@ constexpr const ItemClass* StatusOnly = &ClassOf<StatusOnlyItem>;
 constexpr const ItemClass* GraphicsFrequency = &ClassOf<GraphicsFrequencyItem>;
 constexpr const ItemClass* FlexRatio = &ClassOf<FlexRatioItem>;
 
-constexpr ItemArgs InOcSettings(uint32_t offset, uint32_t size) { return InVariable(OcSettingsVariable, offset, size); }
-
 // Bits 24-31 of a range's Base carry a code byte that travels with the
 // descriptor; the range starts at the low 24 bits.
 constexpr int32_t Coded(uint32_t base) { return static_cast<int32_t>(base); }

@@ -18,8 +18,6 @@ constexpr const ItemClass* Variable = &ClassOf<VariableItem>;
 constexpr const ItemClass* RatioVariable = &ClassOf<RatioVariableItem>;
 constexpr const ItemClass* PowerSave = &ClassOf<PowerSaveItem>;
 
-constexpr ItemArgs InOcSettings(uint32_t offset, uint32_t size) { return InVariable(OcSettingsVariable, offset, size); }
-
 // The unnamed settings and the named power settings have nothing but their
 // store (and a power setting its name).
 constexpr ItemRow Internal(ItemId id, const ItemClass* cls, const ItemArgs& store) {
