@@ -3,11 +3,11 @@
 // temperature decode and the divider formula.
 #include "items/monitor/sensors.h"
 
-#include "core/module_state.h"
 #include "core/slots.h"
 #include "hw/ec.h"
 #include "hw/hwm_window.h"
 #include "items/monitor/sensor_map.h"
+#include "platform/module_state.h"
 
 TORVANE_MODULE_STATE constinit uint32_t gExtFanCardReady = 0;
 
