@@ -91,6 +91,14 @@ template <class T>
 inline constexpr ItemClass ClassOf{sizeof(T), &ConstructItem<T>};
 #endif
 
+// GCC's address sanitizer makes any comparison of addresses a run-time one,
+// so in that build no compile-time check can tell rows apart by class.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool ClassesCompareAtCompileTime = false;
+#else
+inline constexpr bool ClassesCompareAtCompileTime = true;
+#endif
+
 // One catalogue item: its descriptor fields in descriptor order, its class
 // and the class's arguments.
 struct ItemRow {
@@ -144,13 +152,9 @@ struct Table {
 template <const auto& Rows>
 inline constexpr size_t RowCount = sizeof(Rows) / sizeof(Rows[0]);
 
-// GCC's address sanitizer makes any comparison of addresses a run-time one,
-// so that build cannot share records and keeps one for each row.
-#if defined(__SANITIZE_ADDRESS__)
-inline constexpr bool ShareRecords = false;
-#else
-inline constexpr bool ShareRecords = true;
-#endif
+// Records are shared only where addresses compare at compile time; the
+// address-sanitizer build keeps one for each row.
+inline constexpr bool ShareRecords = ClassesCompareAtCompileTime;
 
 // The type of the row field a member pointer names.
 template <class Row, class T>

@@ -103,12 +103,14 @@ constexpr bool SensorsMatchTheirMapRows() {
 static_assert(SensorsMatchTheirMapRows());
 
 // A voltage sensor takes its divider from its map row, and divides by its
-// lower resistor: each voltage row has one of at least 1000.
+// lower resistor: each voltage row has one of at least 1000 (checked where
+// classes compare at compile time).
 constexpr bool VoltageRowsHaveADivider() {
-  for (size_t i = kFirstSensor; i < kItemCount; ++i) {
-    const ItemRow& r = kHardwareMonitorItems[i];
-    if (r.Class == Voltage && BoardSensorMap[SensorRowIndex(r.Id)].DividerLower < 1000) return false;
-  }
+  if constexpr (ClassesCompareAtCompileTime)
+    for (size_t i = kFirstSensor; i < kItemCount; ++i) {
+      const ItemRow& r = kHardwareMonitorItems[i];
+      if (r.Class == Voltage && BoardSensorMap[SensorRowIndex(r.Id)].DividerLower < 1000) return false;
+    }
   return true;
 }
 static_assert(VoltageRowsHaveADivider());
