@@ -91,6 +91,14 @@ template <class T>
 inline constexpr ItemClass ClassOf{sizeof(T), &ConstructItem<T>};
 #endif
 
+// GCC's address sanitizer makes any comparison of addresses a run-time one,
+// so in that build no compile-time check can tell rows apart by class.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool ClassesCompareAtCompileTime = false;
+#else
+inline constexpr bool ClassesCompareAtCompileTime = true;
+#endif
+
 // One catalogue item: its descriptor fields in descriptor order, its class
 // and the class's arguments.
 struct ItemRow {
@@ -144,23 +152,9 @@ struct Table {
 template <const auto& Rows>
 inline constexpr size_t RowCount = sizeof(Rows) / sizeof(Rows[0]);
 
-// Rows share a class when they name the same one, and an argument record
-// when every field is alike.
-constexpr bool Same(const ItemClass* a, const ItemClass* b) { return a == b; }
-
-constexpr bool Same(const ItemArgs& a, const ItemArgs& b) {
-  return a.Variable == b.Variable && a.Offset == b.Offset && a.Size == b.Size && a.CmosIndex == b.CmosIndex &&
-         a.CmosMask == b.CmosMask && a.CmosShift == b.CmosShift && a.Value == b.Value &&
-         a.DividerUpper == b.DividerUpper && a.DividerLower == b.DividerLower && a.Extra == b.Extra;
-}
-
-// GCC's address sanitizer makes any comparison of addresses a run-time one,
-// so that build cannot share records and keeps one for each row.
-#if defined(__SANITIZE_ADDRESS__)
-inline constexpr bool ShareRecords = false;
-#else
-inline constexpr bool ShareRecords = true;
-#endif
+// Records are shared only where addresses compare at compile time; the
+// address-sanitizer build keeps one for each row.
+inline constexpr bool ShareRecords = ClassesCompareAtCompileTime;
 
 // The type of the row field a member pointer names.
 template <class Row, class T>
@@ -169,12 +163,13 @@ T FieldTypeOf(T Row::*);
 // For one field of the rows (&ItemRow::Class or &ItemRow::Args): whether row
 // i's value first appears at row i, the index among first appearances that
 // row i's value has, how many distinct values there are, and the table of
-// them in order of first appearance.
+// them in order of first appearance. Rows share a class when they name the
+// same one, and an argument record when every field is alike.
 template <const auto& Rows, auto Field>
 constexpr bool FirstAt(size_t i) {
   if constexpr (ShareRecords)
     for (size_t j = 0; j < i; ++j)
-      if (Same(Rows[j].*Field, Rows[i].*Field)) return false;
+      if (Rows[j].*Field == Rows[i].*Field) return false;
   return true;
 }
 
@@ -183,7 +178,7 @@ constexpr size_t IndexAt(size_t i) {
   if constexpr (!ShareRecords) return i;
   size_t index = 0;
   for (size_t j = 0; j < RowCount<Rows>; ++j) {
-    if (Same(Rows[j].*Field, Rows[i].*Field)) return index;
+    if (Rows[j].*Field == Rows[i].*Field) return index;
     if (FirstAt<Rows, Field>(j)) ++index;
   }
   return index;

@@ -5,8 +5,8 @@
 
 #include "core/chains.h"
 #include "core/firmware.h"
-#include "core/module_state.h"
 #include "core/protocol.h"
+#include "platform/module_state.h"
 
 TORVANE_MODULE_STATE constinit EFI_HANDLE gImageHandle = nullptr;
 TORVANE_MODULE_STATE constinit EFI_SYSTEM_TABLE* gST = nullptr;

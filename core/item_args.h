@@ -19,8 +19,9 @@ struct ItemArgs {
   uint8_t CmosIndex = 0;  // CMOS-backed classes
   uint8_t CmosMask = 0;
   uint8_t CmosShift = 0;
-  uint32_t Value = 0;         // FixedValueItem's value
-  uint32_t DividerUpper = 0;  // VoltageSensor's divider
-  uint32_t DividerLower = 0;
+  uint32_t Value = 0;  // FixedValueItem's value
   const void* Extra = nullptr;  // a class's own constant record
+
+  // Field by field, so a field added later is compared without a word here.
+  constexpr bool operator==(const ItemArgs&) const = default;
 };

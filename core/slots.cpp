@@ -1,7 +1,7 @@
 #include "core/slots.h"
 
 #include "core/item.h"
-#include "core/module_state.h"
+#include "platform/module_state.h"
 
 TORVANE_MODULE_STATE constinit BoardItem* gItemSlots[ItemSlotCount] = {};
 

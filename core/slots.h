@@ -63,42 +63,52 @@ inline BoardItem* ItemSlot(SlotIndex index) { return gItemSlots[index]; }
 // target's status, StatusOk for a skipped slot: nothing failed.
 uint32_t SetThroughSlot(SlotIndex slot, uint32_t value);
 
-// Slots that code outside an item's own group reaches.
-inline constexpr SlotIndex SlotTuningChangeMarker = GeneralSlots + 6;
-inline constexpr SlotIndex SlotIsExtFanCardExist = HardwareMonitorSlots + 1;
-inline constexpr SlotIndex SlotSetTurboProfile = PerformanceSlots + 4;
+// Slots that code outside an item's own group reaches, each with its item's
+// ItemId. A slot whose item has a role the driver knows is named for it; the
+// others are named for their ItemId.
+inline constexpr SlotIndex SlotTuningChangeMarker = GeneralSlots + 6;         // 0x00070008
+inline constexpr SlotIndex SlotIsExtFanCardExist = HardwareMonitorSlots + 1;  // 0x06060050
+inline constexpr SlotIndex SlotSetTurboProfile = PerformanceSlots + 4;        // 0x0B060024
 inline constexpr SlotIndex SlotCpuCoreVoltage = OverclockingSlots + 4;  // 0x03020012, set by the tuning items
-inline constexpr SlotIndex SlotItem03FF0030 = OverclockingSlots + 8;  // read by "Ozu Overclocking"
-// The CMOS ratio bytes and the settings the turbo profile sets directly.
-inline constexpr SlotIndex SlotItem0300FF13 = OverclockingSlots + 12;
-inline constexpr SlotIndex SlotItem0300FF14 = OverclockingSlots + 13;
-inline constexpr SlotIndex SlotItem0300FF15 = OverclockingSlots + 14;
-inline constexpr SlotIndex SlotItem0300FF16 = OverclockingSlots + 15;
-inline constexpr SlotIndex SlotItem03FF0052 = OverclockingSlots + 24;
-inline constexpr SlotIndex SlotItem03FF0053 = OverclockingSlots + 25;
-inline constexpr SlotIndex SlotItem03FF0054 = OverclockingSlots + 26;
-inline constexpr SlotIndex SlotItem03FF0055 = OverclockingSlots + 27;
-inline constexpr SlotIndex SlotItem03FF0059 = OverclockingSlots + 30;
 // "ASMUSB31BC", the stored setting behind USB battery charging.
-inline constexpr SlotIndex SlotAsmUsb31Bc = DeviceSlots + 2;
+inline constexpr SlotIndex SlotAsmUsb31Bc = DeviceSlots + 2;  // 0x112FF000
+
+// Two internal items on the core voltage field (byte 0x292 of the
+// overclocking settings): the field as "Ozu Overclocking" reads it, and the
+// voltage mode that the turbo profile sets in it.
+inline constexpr SlotIndex SlotCoreVoltageField = OverclockingSlots + 8;  // 0x03FF0030
+inline constexpr SlotIndex SlotCoreVoltageMode = OverclockingSlots + 27;  // 0x03FF0055
+
+// The CMOS ratio bytes that the turbo profile's catch-all row reads; core 1
+// takes the single-core ratio.
+inline constexpr SlotIndex SlotCmosSingleCoreRatio = OverclockingSlots + 12;  // 0x0300FF13
+inline constexpr SlotIndex SlotCmosCoreRatio2 = OverclockingSlots + 13;       // 0x0300FF14
+inline constexpr SlotIndex SlotCmosCoreRatio3 = OverclockingSlots + 14;       // 0x0300FF15
+inline constexpr SlotIndex SlotCmosCoreRatio4 = OverclockingSlots + 15;       // 0x0300FF16
 
 // The turbo profile's targets, at their positions in their groups' chains
 // (the header is position 0). Each group's catalogue static_asserts its own
-// against its rows.
-inline constexpr SlotIndex SlotItem03FF0050 = OverclockingSlots + 23;
-inline constexpr SlotIndex SlotItem03FF0056 = OverclockingSlots + 28;
-inline constexpr SlotIndex SlotItem03FF0057 = OverclockingSlots + 29;
+// against its rows. The internal turbo ratios are the single-core ratio and
+// the four per-core ratios, which "Customized ratio setting" clears.
 inline constexpr SlotIndex SlotOzuOverclocking = OzuOverclockingSlots + 1;  // 0x09080000
 inline constexpr SlotIndex SlotCustomizedRatio = OzuOverclockingSlots + 2;  // 0x09060001
-inline constexpr SlotIndex SlotItem0B24FF19 = PerformanceSlots + 9;
-inline constexpr SlotIndex SlotItem0B24FF03 = PerformanceSlots + 10;
-inline constexpr SlotIndex SlotItem0B24FF04 = PerformanceSlots + 11;
-inline constexpr SlotIndex SlotItem0B24FF05 = PerformanceSlots + 12;
-inline constexpr SlotIndex SlotItem0B24FF06 = PerformanceSlots + 13;
-inline constexpr SlotIndex SlotItem0B24FF11 = PerformanceSlots + 14;
+inline constexpr SlotIndex SlotItem03FF0050 = OverclockingSlots + 23;       // 0x03FF0050
+inline constexpr SlotIndex SlotItem03FF0056 = OverclockingSlots + 28;       // 0x03FF0056
+inline constexpr SlotIndex SlotItem03FF0057 = OverclockingSlots + 29;       // 0x03FF0057
+inline constexpr SlotIndex SlotItem0B24FF19 = PerformanceSlots + 9;         // 0x0B24FF19
+inline constexpr SlotIndex SlotCoreRatio1 = PerformanceSlots + 10;          // 0x0B24FF03
+inline constexpr SlotIndex SlotCoreRatio2 = PerformanceSlots + 11;          // 0x0B24FF04
+inline constexpr SlotIndex SlotCoreRatio3 = PerformanceSlots + 12;          // 0x0B24FF05
+inline constexpr SlotIndex SlotCoreRatio4 = PerformanceSlots + 13;          // 0x0B24FF06
+inline constexpr SlotIndex SlotSingleCoreRatio = PerformanceSlots + 14;     // 0x0B24FF11
 
-// Performance items the turbo profile and the tune profiles set.
-inline constexpr SlotIndex SlotItem0B24FF55 = PerformanceSlots + 5;
-inline constexpr SlotIndex SlotItem0BFF0021 = PerformanceSlots + 16;
-inline constexpr SlotIndex SlotItem0BFF0022 = PerformanceSlots + 17;
-inline constexpr SlotIndex SlotItem0BFF0023 = PerformanceSlots + 18;
+// The other settings that the turbo profile (and, for 0x0B24FF55, the tune
+// profiles) set directly.
+inline constexpr SlotIndex SlotItem03FF0052 = OverclockingSlots + 24;  // 0x03FF0052
+inline constexpr SlotIndex SlotItem03FF0053 = OverclockingSlots + 25;  // 0x03FF0053
+inline constexpr SlotIndex SlotItem03FF0054 = OverclockingSlots + 26;  // 0x03FF0054
+inline constexpr SlotIndex SlotItem03FF0059 = OverclockingSlots + 30;  // 0x03FF0059
+inline constexpr SlotIndex SlotItem0B24FF55 = PerformanceSlots + 5;    // 0x0B24FF55
+inline constexpr SlotIndex SlotItem0BFF0021 = PerformanceSlots + 16;   // 0x0BFF0021
+inline constexpr SlotIndex SlotItem0BFF0022 = PerformanceSlots + 17;   // 0x0BFF0022
+inline constexpr SlotIndex SlotItem0BFF0023 = PerformanceSlots + 18;   // 0x0BFF0023

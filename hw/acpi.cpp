@@ -2,8 +2,8 @@
 // structure is read through a mapping of its own.
 #include "hw/acpi.h"
 
-#include "core/module_state.h"
 #include "hw/memory.h"
+#include "platform/module_state.h"
 
 TORVANE_MODULE_STATE constinit uint64_t gRsdtAddress = 0;
 

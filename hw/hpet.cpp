@@ -1,9 +1,9 @@
 // The HPET lookup, cached once it succeeds, and one clock reading.
 #include "hw/hpet.h"
 
-#include "core/module_state.h"
 #include "hw/acpi.h"
 #include "hw/memory.h"
+#include "platform/module_state.h"
 
 TORVANE_MODULE_STATE constinit uint64_t gHpetBase = 0;
 

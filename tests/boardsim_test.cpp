@@ -31,25 +31,7 @@
 #include "tools/boardsim/report.h"
 #include "tools/boardsim/simulate.h"
 
-namespace outer::inner {
-struct Spelled {};
-template <int N, class T>
-struct Shaped {};
-}  // namespace outer::inner
-
 namespace {
-
-struct Hidden {};
-
-// The catalogue table's class names come from the compiler's own spelling,
-// which g++ and clang++ write differently.
-TEST(ItemClassName, IsTheClassWithoutItsNamespaces) {
-  EXPECT_STREQ(ClassNameOf<Hidden>.Text, "Hidden");
-  EXPECT_STREQ(ClassNameOf<outer::inner::Spelled>.Text, "Spelled");
-  using Shaped = outer::inner::Shaped<3, outer::inner::Spelled>;
-  EXPECT_STREQ(ClassNameOf<Shaped>.Text, "Shaped<3, outer::inner::Spelled>");
-  EXPECT_STREQ(ClassOf<VariableItem>.Name, "VariableItem");
-}
 
 namespace fs = std::filesystem;
 using nlohmann::json;

@@ -8,7 +8,7 @@
 
 #include "core/catalogue.h"
 #include "core/firmware.h"
-#include "core/module_state.h"
+#include "platform/module_state.h"
 #include "platform/sim_platform.h"
 #include "sim/board.h"
 #include "sim/default_board.h"

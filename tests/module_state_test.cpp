@@ -1,7 +1,8 @@
 // The driver's module state: every writable global of the driver image lies
-// in the module-state section (or is one of the few named below), and one
-// ResetModuleState sets it all back to what a fresh load holds, so a test
-// that runs the library cannot leave state behind for the next.
+// in the module-state section (or is one of the few named below, which their
+// modules' own resets restore), and one ResetModuleState sets it all back to
+// what a fresh load holds, so a test that runs the library cannot leave state
+// behind for the next.
 #include <elf.h>
 #include <gtest/gtest.h>
 
@@ -17,9 +18,9 @@
 
 #include "core/arena.h"
 #include "core/chains.h"
-#include "core/module_state.h"
 #include "core/slots.h"
 #include "items/cpu/turbo_tables.h"
+#include "platform/module_state.h"
 #include "sim/image.h"
 #include "tests/library_fixture.h"
 
@@ -63,8 +64,8 @@ std::set<std::string> WritableDataObjects(const std::string& path) {
 }
 
 // Writable data of the image that is not module state: what the C runtime
-// and the sanitizers add, and the driver's globals that ResetModuleState
-// restores by name or that no driver code changes.
+// and the sanitizers add, and the driver's globals that their module's reset
+// restores or that no driver code changes.
 bool Exempt(const std::string& name) {
   static const std::set<std::string> kNamed = {
       "ItemArena",                      // zeroed as far as it was handed out

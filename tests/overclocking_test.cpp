@@ -677,7 +677,7 @@ TEST_F(OcChain, ItemsLeftOutOfAFullArenaReadNothing) {
 TEST_F(OcChain, CmosRatiosAnswerRightAfterTheirChain) {
   test::RunChain(InitGeneralItems);
   test::RunChain(InitOverclockingItems);
-  const SlotIndex slots[] = {SlotItem0300FF13, SlotItem0300FF14, SlotItem0300FF15, SlotItem0300FF16};
+  const SlotIndex slots[] = {SlotCmosSingleCoreRatio, SlotCmosCoreRatio2, SlotCmosCoreRatio3, SlotCmosCoreRatio4};
   const uint32_t bytes[] = {0x2D, 0x2C, 0x2B, 0x2A};
   for (size_t i = 0; i < 4; ++i) {
     ItemRequest r = {};

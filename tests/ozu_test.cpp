@@ -228,8 +228,8 @@ class CustomRatioSet : public ::testing::Test {
   }
   BoardItem* CustomRatio() { return gItemSlots[SlotCustomizedRatio]; }
 
-  static constexpr SlotIndex kRatioSlots[] = {SlotItem0B24FF11, SlotItem0B24FF03, SlotItem0B24FF04,
-                                              SlotItem0B24FF05, SlotItem0B24FF06};
+  static constexpr SlotIndex kRatioSlots[] = {SlotSingleCoreRatio, SlotCoreRatio1, SlotCoreRatio2,
+                                              SlotCoreRatio3, SlotCoreRatio4};
   sim::Board board;
   test::LibraryOnBoard library{board};
   std::deque<Recorder> recorders;
@@ -283,12 +283,12 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ApplyCase{"UnchangedWithStoreFlag", 0xFF, StoreFlag, false, {}, false},
         ApplyCase{"UnchangedWithoutStoreFlag", 0xFF, 0, false, {}, false},
-        ApplyCase{"SingleRatioStored", 1, StoreFlag, true, {SlotItem0B24FF11}, true},
-        ApplyCase{"SingleRatioNotStored", 1, 0, false, {SlotItem0B24FF11}, true},
+        ApplyCase{"SingleRatioStored", 1, StoreFlag, true, {SlotSingleCoreRatio}, true},
+        ApplyCase{"SingleRatioNotStored", 1, 0, false, {SlotSingleCoreRatio}, true},
         ApplyCase{"PerCoreRatiosNotStored", 2, 0, false,
-                  {SlotItem0B24FF03, SlotItem0B24FF04, SlotItem0B24FF05, SlotItem0B24FF06}, true},
+                  {SlotCoreRatio1, SlotCoreRatio2, SlotCoreRatio3, SlotCoreRatio4}, true},
         ApplyCase{"PerCoreRatiosStored", 2, StoreFlag | ApplyFlag, true,
-                  {SlotItem0B24FF03, SlotItem0B24FF04, SlotItem0B24FF05, SlotItem0B24FF06}, true},
+                  {SlotCoreRatio1, SlotCoreRatio2, SlotCoreRatio3, SlotCoreRatio4}, true},
         ApplyCase{"ZeroStoredOnly", 0, StoreFlag, true, {}, false},
         ApplyCase{"ThreeStoredOnly", 3, StoreFlag, true, {}, false},
         ApplyCase{"ThreeNotStored", 3, 0, false, {}, false}),
@@ -320,7 +320,7 @@ TEST_F(CustomRatioSet, AStoreThatFailsIsReported) {
   EXPECT_EQ(request.Status, StatusFailed);
   EXPECT_EQ(request.Value, 1u);
   ASSERT_EQ(gReached.size(), 2u);
-  EXPECT_EQ(gReached[0].Slot, SlotItem0B24FF11);
+  EXPECT_EQ(gReached[0].Slot, SlotSingleCoreRatio);
   EXPECT_EQ(gReached[1].Slot, SlotTuningChangeMarker);
   EXPECT_EQ(SetupBytes(board)[kMarkerField], 1);
   request = {0, 3, StoreFlag, 0, nullptr};
@@ -332,7 +332,7 @@ TEST_F(CustomRatioSet, AStoreThatFailsIsReported) {
 TEST_F(CustomRatioSet, OzuModeWithoutTheCoreVoltageItemReadsItsOwnField) {
   PatchOc(board, 0, {3, 0});
   PatchOc(board, kCoreVoltageField, {1});
-  gItemSlots[SlotItem03FF0030] = nullptr;
+  gItemSlots[SlotCoreVoltageField] = nullptr;
   ItemRequest r = {};
   gItemSlots[SlotOzuOverclocking]->Get(r);
   EXPECT_EQ(r.Status, StatusOk);

@@ -58,19 +58,19 @@ constexpr size_t kRowK18 = 18 * 3, kRowCatchAll = 21 * 3;
 
 const char* SlotName(SlotIndex slot) {
   static const std::map<SlotIndex, const char*> names = {
-      {SlotOzuOverclocking, "T0 0x09080000"}, {SlotItem03FF0057, "T1 0x03FF0057"},
-      {SlotItem03FF0056, "T2 0x03FF0056"},    {SlotCustomizedRatio, "T3 0x09060001"},
-      {SlotItem0B24FF19, "T4 0x0B24FF19"},    {SlotItem0B24FF11, "T5 0x0B24FF11"},
-      {SlotItem0B24FF03, "T6 0x0B24FF03"},    {SlotItem0B24FF04, "T7 0x0B24FF04"},
-      {SlotItem0B24FF05, "T8 0x0B24FF05"},    {SlotItem0B24FF06, "T9 0x0B24FF06"},
-      {SlotItem03FF0050, "T10 0x03FF0050"},   {SlotTuningChangeMarker, "marker 0x00070008"},
-      {SlotItem03FF0052, "0x03FF0052"},       {SlotItem03FF0053, "0x03FF0053"},
-      {SlotItem03FF0054, "0x03FF0054"},       {SlotItem03FF0055, "0x03FF0055"},
-      {SlotItem03FF0059, "0x03FF0059"},       {SlotItem0B24FF55, "0x0B24FF55"},
-      {SlotItem0BFF0021, "0x0BFF0021"},       {SlotItem0BFF0022, "0x0BFF0022"},
-      {SlotItem0BFF0023, "0x0BFF0023"},       {SlotItem0300FF13, "CMOS 0x0300FF13"},
-      {SlotItem0300FF14, "CMOS 0x0300FF14"},  {SlotItem0300FF15, "CMOS 0x0300FF15"},
-      {SlotItem0300FF16, "CMOS 0x0300FF16"},
+      {SlotOzuOverclocking, "T0 0x09080000"},  {SlotItem03FF0057, "T1 0x03FF0057"},
+      {SlotItem03FF0056, "T2 0x03FF0056"},     {SlotCustomizedRatio, "T3 0x09060001"},
+      {SlotItem0B24FF19, "T4 0x0B24FF19"},     {SlotSingleCoreRatio, "T5 0x0B24FF11"},
+      {SlotCoreRatio1, "T6 0x0B24FF03"},       {SlotCoreRatio2, "T7 0x0B24FF04"},
+      {SlotCoreRatio3, "T8 0x0B24FF05"},       {SlotCoreRatio4, "T9 0x0B24FF06"},
+      {SlotItem03FF0050, "T10 0x03FF0050"},    {SlotTuningChangeMarker, "marker 0x00070008"},
+      {SlotItem03FF0052, "0x03FF0052"},        {SlotItem03FF0053, "0x03FF0053"},
+      {SlotItem03FF0054, "0x03FF0054"},        {SlotCoreVoltageMode, "0x03FF0055"},
+      {SlotItem03FF0059, "0x03FF0059"},        {SlotItem0B24FF55, "0x0B24FF55"},
+      {SlotItem0BFF0021, "0x0BFF0021"},        {SlotItem0BFF0022, "0x0BFF0022"},
+      {SlotItem0BFF0023, "0x0BFF0023"},        {SlotCmosSingleCoreRatio, "CMOS 0x0300FF13"},
+      {SlotCmosCoreRatio2, "CMOS 0x0300FF14"}, {SlotCmosCoreRatio3, "CMOS 0x0300FF15"},
+      {SlotCmosCoreRatio4, "CMOS 0x0300FF16"},
   };
   auto it = names.find(slot);
   return it == names.end() ? "?" : it->second;
@@ -96,13 +96,13 @@ void PrintTo(const SetCall& c, std::ostream* os) {
 
 // Every slot the engine sets or reads, for tests that fill them all.
 const SlotIndex kSetSlots[] = {
-    SlotOzuOverclocking, SlotItem03FF0057, SlotItem03FF0056, SlotCustomizedRatio, SlotItem0B24FF19,
-    SlotItem0B24FF11,    SlotItem0B24FF03, SlotItem0B24FF04, SlotItem0B24FF05,    SlotItem0B24FF06,
-    SlotItem03FF0050,    SlotTuningChangeMarker, SlotItem03FF0052, SlotItem03FF0053, SlotItem03FF0054,
-    SlotItem03FF0055,    SlotItem03FF0059, SlotItem0B24FF55, SlotItem0BFF0021, SlotItem0BFF0022,
+    SlotOzuOverclocking, SlotItem03FF0057,       SlotItem03FF0056, SlotCustomizedRatio, SlotItem0B24FF19,
+    SlotSingleCoreRatio, SlotCoreRatio1,         SlotCoreRatio2,   SlotCoreRatio3,      SlotCoreRatio4,
+    SlotItem03FF0050,    SlotTuningChangeMarker, SlotItem03FF0052, SlotItem03FF0053,    SlotItem03FF0054,
+    SlotCoreVoltageMode, SlotItem03FF0059,       SlotItem0B24FF55, SlotItem0BFF0021,    SlotItem0BFF0022,
     SlotItem0BFF0023,
 };
-const SlotIndex kCmosSlots[] = {SlotItem0300FF13, SlotItem0300FF14, SlotItem0300FF15, SlotItem0300FF16};
+const SlotIndex kCmosSlots[] = {SlotCmosSingleCoreRatio, SlotCmosCoreRatio2, SlotCmosCoreRatio3, SlotCmosCoreRatio4};
 
 class TurboEngineTest;
 
@@ -220,13 +220,13 @@ const std::vector<SetCall> kClearFirst = {{SlotItem0B24FF55, 0, false}};
 
 // After profile A or B: the core-voltage mode c, then the rest.
 std::vector<SetCall> ProfileFollowUps(uint32_t c) {
-  return {{SlotItem03FF0055, c, true}, {SlotItem0BFF0023, 0, true}, {SlotItem03FF0054, 1, true},
+  return {{SlotCoreVoltageMode, c, true}, {SlotItem0BFF0023, 0, true}, {SlotItem03FF0054, 1, true},
           {SlotItem03FF0059, 2, true}, {SlotItem03FF0052, 0, true}, {SlotItem03FF0053, 0, true},
           {SlotItem0BFF0021, 0, true}, {SlotItem0BFF0022, 0, true}};
 }
 
 const std::vector<SetCall> kDefaultsFollowUps = {
-    {SlotTuningChangeMarker, 1, true}, {SlotItem03FF0055, 0, true}, {SlotItem03FF0054, 0xFF, true},
+    {SlotTuningChangeMarker, 1, true}, {SlotCoreVoltageMode, 0, true}, {SlotItem03FF0054, 0xFF, true},
     {SlotItem03FF0059, 0, true},       {SlotItem03FF0052, 0, true}, {SlotItem03FF0053, 0, true},
     {SlotItem0BFF0021, 0, true},       {SlotItem0BFF0022, 0, true}};
 
@@ -349,9 +349,10 @@ TEST_F(TurboEngineTest, FillGetsRunInTableOrder) {
   Seat(kCoffeeLake, kCoffeeLake8700K, 7);
   for (size_t i = 0; i < 4; ++i) Install(kCmosSlots[i]).Answer = 40 + static_cast<uint32_t>(i);
   TurboProfileItem item(kTurboDescriptor);
-  EXPECT_EQ(gets, (std::vector<SlotIndex>{SlotItem0300FF13, SlotItem0300FF13, SlotItem0300FF14, SlotItem0300FF15,
-                                          SlotItem0300FF16, SlotItem0300FF13, SlotItem0300FF13, SlotItem0300FF13,
-                                          SlotItem0300FF13, SlotItem0300FF13}));
+  EXPECT_EQ(gets, (std::vector<SlotIndex>{SlotCmosSingleCoreRatio, SlotCmosSingleCoreRatio, SlotCmosCoreRatio2,
+                                          SlotCmosCoreRatio3, SlotCmosCoreRatio4, SlotCmosSingleCoreRatio,
+                                          SlotCmosSingleCoreRatio, SlotCmosSingleCoreRatio, SlotCmosSingleCoreRatio,
+                                          SlotCmosSingleCoreRatio}));
   EXPECT_EQ(ApplyValues(TurboApplyTableA), (Values{1, 0, 1000000, 2, 0, 42, 42, 43, 44, 45, 0}));
 }
 
@@ -366,7 +367,7 @@ TEST_F(TurboEngineTest, AnAbsentCmosItemLeavesItsEntriesAsTheyWere) {
   }
   InstallCmosItems();
   SetCmosRatios(30, 31, 32, 33);
-  gItemSlots[SlotItem0300FF14] = nullptr;
+  gItemSlots[SlotCmosCoreRatio2] = nullptr;
   TurboProfileItem item(kTurboDescriptor);
   EXPECT_EQ(ApplyValues(TurboApplyTableA), (Values{1, 0, 1000000, 2, 0, 32, 32, 0, 34, 35, 0}));
 }
@@ -578,17 +579,17 @@ TEST_F(TurboEngineTest, EmptySlotsAreSkipped) {
     EXPECT_EQ(back.Status, StatusOk);
   }
   // Only the performance group's own items present, as on this branch.
-  const SlotIndex own[] = {SlotItem0B24FF55, SlotItem0B24FF19, SlotItem0B24FF11, SlotItem0B24FF03,
-                           SlotItem0B24FF04, SlotItem0B24FF05, SlotItem0B24FF06, SlotItem0BFF0021,
+  const SlotIndex own[] = {SlotItem0B24FF55, SlotItem0B24FF19, SlotSingleCoreRatio, SlotCoreRatio1,
+                           SlotCoreRatio2, SlotCoreRatio3, SlotCoreRatio4, SlotItem0BFF0021,
                            SlotItem0BFF0022, SlotItem0BFF0023};
   for (SlotIndex slot : own) Install(slot);
   ResetTurboTables();
   for (size_t k = 0; k < TurboTargetCount; ++k) TurboApplyTableA.Entries[k].ApplyValue = kK18A[k];
   Apply(item, 1);
   EXPECT_EQ(sets, (std::vector<SetCall>{{SlotItem0B24FF55, 0, false}, {SlotItem0B24FF19, 42, true},
-                                        {SlotItem0B24FF11, 45, true}, {SlotItem0B24FF03, 45, true},
-                                        {SlotItem0B24FF04, 44, true}, {SlotItem0B24FF05, 44, true},
-                                        {SlotItem0B24FF06, 44, true}, {SlotItem0BFF0023, 0, true},
+                                        {SlotSingleCoreRatio, 45, true}, {SlotCoreRatio1, 45, true},
+                                        {SlotCoreRatio2, 44, true}, {SlotCoreRatio3, 44, true},
+                                        {SlotCoreRatio4, 44, true}, {SlotItem0BFF0023, 0, true},
                                         {SlotItem0BFF0021, 0, true}, {SlotItem0BFF0022, 0, true}}));
 }
 

@@ -3,11 +3,11 @@
 #include "items/board/devices.h"
 
 #include "core/chains.h"
-#include "core/module_state.h"
 #include "core/storage.h"
 #include "hw/cmos.h"
 #include "hw/ec.h"
 #include "items/board/usb_charging.h"
+#include "platform/module_state.h"
 
 TORVANE_MODULE_STATE constinit uint8_t gChargerMode = 0;
 

@@ -2,7 +2,7 @@
 // mailbox transfer, each wait bounded by AsmediaMailboxPollLimit.
 #include "items/board/usb_charging.h"
 
-#include "core/module_state.h"
+#include "platform/module_state.h"
 
 TORVANE_MODULE_STATE constinit PhysicalPointer gAsmediaConfig;
 

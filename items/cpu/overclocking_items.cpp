@@ -85,12 +85,12 @@ static_assert(kOverclockingItems[kPhysicalCoreSelect].Id == 0x030600F0);
 
 constexpr ItemId IdAt(SlotIndex slot) { return kOverclockingItems[slot - OverclockingSlots].Id; }
 static_assert(IdAt(SlotCpuCoreVoltage) == 0x03020012);
-static_assert(IdAt(SlotItem03FF0030) == 0x03FF0030);
-static_assert(IdAt(SlotItem0300FF13) == 0x0300FF13 && IdAt(SlotItem0300FF14) == 0x0300FF14 &&
-              IdAt(SlotItem0300FF15) == 0x0300FF15 && IdAt(SlotItem0300FF16) == 0x0300FF16);
+static_assert(IdAt(SlotCoreVoltageField) == 0x03FF0030);
+static_assert(IdAt(SlotCmosSingleCoreRatio) == 0x0300FF13 && IdAt(SlotCmosCoreRatio2) == 0x0300FF14 &&
+              IdAt(SlotCmosCoreRatio3) == 0x0300FF15 && IdAt(SlotCmosCoreRatio4) == 0x0300FF16);
 static_assert(IdAt(SlotItem03FF0050) == 0x03FF0050);
 static_assert(IdAt(SlotItem03FF0052) == 0x03FF0052 && IdAt(SlotItem03FF0053) == 0x03FF0053 &&
-              IdAt(SlotItem03FF0054) == 0x03FF0054 && IdAt(SlotItem03FF0055) == 0x03FF0055);
+              IdAt(SlotItem03FF0054) == 0x03FF0054 && IdAt(SlotCoreVoltageMode) == 0x03FF0055);
 static_assert(IdAt(SlotItem03FF0056) == 0x03FF0056 && IdAt(SlotItem03FF0057) == 0x03FF0057);
 static_assert(IdAt(SlotItem03FF0059) == 0x03FF0059);
 

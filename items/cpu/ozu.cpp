@@ -13,8 +13,8 @@ void ClearRatios(const SlotIndex (&slots)[N]) {
   for (const SlotIndex slot : slots) SetThroughSlot(slot, 0);
 }
 
-constexpr SlotIndex kSingleRatio[] = {SlotItem0B24FF11};
-constexpr SlotIndex kPerCoreRatios[] = {SlotItem0B24FF03, SlotItem0B24FF04, SlotItem0B24FF05, SlotItem0B24FF06};
+constexpr SlotIndex kSingleRatio[] = {SlotSingleCoreRatio};
+constexpr SlotIndex kPerCoreRatios[] = {SlotCoreRatio1, SlotCoreRatio2, SlotCoreRatio3, SlotCoreRatio4};
 
 }  // namespace
 
@@ -22,7 +22,7 @@ constexpr SlotIndex kPerCoreRatios[] = {SlotItem0B24FF03, SlotItem0B24FF04, Slot
 // absent item counts as 0.
 void OzuOverclockingItem::Get(ItemRequest& request) {
   ItemRequest voltage = {};
-  if (BoardItem* item = ItemSlot(SlotItem03FF0030)) item->Get(voltage);
+  if (BoardItem* item = ItemSlot(SlotCoreVoltageField)) item->Get(voltage);
   GetWithoutDefaultStatus(*this, request);
   if (request.Status != StatusFailed && voltage.Value != 0) request.Value = OzuModeManual;
 }

@@ -71,11 +71,11 @@ constexpr ItemId RowId(SlotIndex slot) { return kPerformanceItems[slot - Perform
 static_assert(RowId(SlotSetTurboProfile) == 0x0B060024);
 static_assert(RowId(SlotItem0B24FF55) == 0x0B24FF55);
 static_assert(RowId(SlotItem0B24FF19) == 0x0B24FF19);
-static_assert(RowId(SlotItem0B24FF03) == 0x0B24FF03);
-static_assert(RowId(SlotItem0B24FF04) == 0x0B24FF04);
-static_assert(RowId(SlotItem0B24FF05) == 0x0B24FF05);
-static_assert(RowId(SlotItem0B24FF06) == 0x0B24FF06);
-static_assert(RowId(SlotItem0B24FF11) == 0x0B24FF11);
+static_assert(RowId(SlotCoreRatio1) == 0x0B24FF03);
+static_assert(RowId(SlotCoreRatio2) == 0x0B24FF04);
+static_assert(RowId(SlotCoreRatio3) == 0x0B24FF05);
+static_assert(RowId(SlotCoreRatio4) == 0x0B24FF06);
+static_assert(RowId(SlotSingleCoreRatio) == 0x0B24FF11);
 static_assert(RowId(SlotItem0BFF0021) == 0x0BFF0021);
 static_assert(RowId(SlotItem0BFF0022) == 0x0BFF0022);
 static_assert(RowId(SlotItem0BFF0023) == 0x0BFF0023);

@@ -24,24 +24,24 @@ constexpr size_t kRatioTargets = 5;  // T5 to T9
 using RatioSources = RatioSource[kRatioTargets];
 
 constexpr RatioSources kRatioSourcesA = {
-    {SlotItem0B24FF11, SlotItem0300FF13, false},
-    {SlotItem0B24FF03, SlotItem0300FF13, true},
-    {SlotItem0B24FF04, SlotItem0300FF14, true},
-    {SlotItem0B24FF05, SlotItem0300FF15, true},
-    {SlotItem0B24FF06, SlotItem0300FF16, true},
+    {SlotSingleCoreRatio, SlotCmosSingleCoreRatio, false},
+    {SlotCoreRatio1, SlotCmosSingleCoreRatio, true},
+    {SlotCoreRatio2, SlotCmosCoreRatio2, true},
+    {SlotCoreRatio3, SlotCmosCoreRatio3, true},
+    {SlotCoreRatio4, SlotCmosCoreRatio4, true},
 };
 
 // Profile B gives every core the single-core ratio.
 constexpr RatioSources kRatioSourcesB = {
-    {SlotItem0B24FF11, SlotItem0300FF13, false},
-    {SlotItem0B24FF03, SlotItem0300FF13, true},
-    {SlotItem0B24FF04, SlotItem0300FF13, true},
-    {SlotItem0B24FF05, SlotItem0300FF13, true},
-    {SlotItem0B24FF06, SlotItem0300FF13, true},
+    {SlotSingleCoreRatio, SlotCmosSingleCoreRatio, false},
+    {SlotCoreRatio1, SlotCmosSingleCoreRatio, true},
+    {SlotCoreRatio2, SlotCmosSingleCoreRatio, true},
+    {SlotCoreRatio3, SlotCmosSingleCoreRatio, true},
+    {SlotCoreRatio4, SlotCmosSingleCoreRatio, true},
 };
 
-// The values 0x03FF0055 takes with a profile: 3 on the processors that take
-// their core voltage in millivolts, else 2.
+// The core voltage modes a profile sets: 3 on the processors that take their
+// core voltage in millivolts, else 2.
 constexpr uint32_t kProfileVoltageModeMillivolts = 3;
 constexpr uint32_t kProfileVoltageMode = 2;
 
@@ -180,11 +180,11 @@ void ApplyTurboProfile(TurboProfileItem& item, ItemRequest& request) {
       ApplyTable(*item.TableB, request);
       // The marker follows the low halves of table B's T5 and T4: set only
       // when T5 is the greater.
-      const uint16_t ratio = ApplyValueOf(TurboApplyTableB, SlotItem0B24FF11);
+      const uint16_t ratio = ApplyValueOf(TurboApplyTableB, SlotSingleCoreRatio);
       const uint16_t t4 = ApplyValueOf(TurboApplyTableB, SlotItem0B24FF19);
       SetThroughSlot(SlotTuningChangeMarker, ratio > t4 ? 1 : 0);
     }
-    HandOn(SlotItem03FF0055, request,
+    HandOn(SlotCoreVoltageMode, request,
            TakesVcoreInMillivolts(ProcessorSignature()) ? kProfileVoltageModeMillivolts : kProfileVoltageMode);
     HandOn(SlotItem0BFF0023, request, 0);
     HandOn(SlotItem03FF0054, request, 1);
@@ -193,7 +193,7 @@ void ApplyTurboProfile(TurboProfileItem& item, ItemRequest& request) {
     ResetTurboTables();
     ApplyTable(*item.TableA, request);
     HandOn(SlotTuningChangeMarker, request, 1);
-    HandOn(SlotItem03FF0055, request, 0);
+    HandOn(SlotCoreVoltageMode, request, 0);
     HandOn(SlotItem03FF0054, request, 0xFF);
     value03FF0059 = 0;
   }

@@ -2,8 +2,11 @@
 // its values, its T5-T9 ratios for levels 3, 2, 1), so a key is read and
 // checked on one line. Profile B is profile A with T3 and the ratios of a few
 // keys changed. At compile time the lines become the stored keys, with the
-// small values in bytes; a row is put together from its key when read.
+// small values in bytes; a row is put together from its key when read. The
+// apply tables and their reset to the load contents live here too.
 #include "items/cpu/turbo_tables.h"
+
+#include "platform/module_state.h"
 
 namespace {
 
@@ -192,3 +195,9 @@ constexpr TurboModelEntry TurboDefaultEntry = {
 
 constinit TurboApplyTable TurboApplyTableA = TurboApplyTableAtLoad();
 constinit TurboApplyTable TurboApplyTableB = TurboApplyTableAtLoad();
+
+// The one piece of module state that is not zero at load.
+TORVANE_MODULE_STATE_RESET(TurboApplyTables) {
+  TurboApplyTableA = TurboApplyTableAtLoad();
+  TurboApplyTableB = TurboApplyTableAtLoad();
+}

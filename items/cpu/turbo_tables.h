@@ -58,17 +58,17 @@ struct TurboTarget {
 };
 
 inline constexpr TurboTarget TurboTargets[TurboTargetCount] = {
-    {0x09080000, SlotOzuOverclocking},  // T0 "Ozu Overclocking"
-    {0x03FF0057, SlotItem03FF0057},     // T1
-    {0x03FF0056, SlotItem03FF0056},     // T2
-    {0x09060001, SlotCustomizedRatio},  // T3 "Customized ratio setting"
-    {0x0B24FF19, SlotItem0B24FF19},     // T4
-    {0x0B24FF11, SlotItem0B24FF11},     // T5
-    {0x0B24FF03, SlotItem0B24FF03},     // T6
-    {0x0B24FF04, SlotItem0B24FF04},     // T7
-    {0x0B24FF05, SlotItem0B24FF05},     // T8
-    {0x0B24FF06, SlotItem0B24FF06},     // T9
-    {0x03FF0050, SlotItem03FF0050},     // T10
+    {0x09080000, SlotOzuOverclocking},    // T0 "Ozu Overclocking"
+    {0x03FF0057, SlotItem03FF0057},       // T1
+    {0x03FF0056, SlotItem03FF0056},       // T2
+    {0x09060001, SlotCustomizedRatio},    // T3 "Customized ratio setting"
+    {0x0B24FF19, SlotItem0B24FF19},       // T4
+    {0x0B24FF11, SlotSingleCoreRatio},    // T5
+    {0x0B24FF03, SlotCoreRatio1},         // T6
+    {0x0B24FF04, SlotCoreRatio2},         // T7
+    {0x0B24FF05, SlotCoreRatio3},         // T8
+    {0x0B24FF06, SlotCoreRatio4},         // T9
+    {0x03FF0050, SlotItem03FF0050},       // T10
 };
 
 // An entry is recognised by its target; only ApplyValue changes at run time.

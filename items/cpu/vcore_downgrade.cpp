@@ -1,10 +1,10 @@
 // The voltage downgrade: the amount by processor that the downgrade table
 // answers, and the setting that applies it to the core voltage; and the
 // processors that take their core voltage in millivolts.
-#include "core/module_state.h"
 #include "core/slots.h"
 #include "items/cpu/cpu_id.h"
 #include "items/cpu/performance.h"
+#include "platform/module_state.h"
 
 TORVANE_MODULE_STATE constinit uint8_t VcoreDowngradeEnabled = 0;
 

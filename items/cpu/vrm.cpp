@@ -2,10 +2,10 @@
 // of each setting, the read-back of its codes and the change notice.
 #include "items/cpu/vrm.h"
 
-#include "core/module_state.h"
 #include "core/slots.h"
 #include "hw/ec.h"
 #include "items/cpu/vrm_map.h"
+#include "platform/module_state.h"
 
 TORVANE_MODULE_STATE constinit uint8_t gVrmManualFrequency = 0;
 

@@ -2,13 +2,13 @@
 // controller's low-speed threshold and mode of each switched fan.
 #include "items/fan/low_speed.h"
 
-#include "core/module_state.h"
 #include "hw/ec.h"
 #include "hw/gpio.h"
 #include "hw/sio_hwm.h"
 #include "hw/superio.h"
 #include "items/fan/source_lists.h"
 #include "items/fan/sources.h"
+#include "platform/module_state.h"
 
 namespace {
 

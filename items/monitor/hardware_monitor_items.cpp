@@ -19,17 +19,6 @@ constexpr const ItemClass* EcFanSpeed = &ClassOf<EcFanSpeedSensor>;
 constexpr const ItemClass* Voltage = &ClassOf<VoltageSensor>;
 constexpr const ItemClass* StandbyVoltage = &ClassOf<StandbyVoltageSensor>;
 
-// Each sensor step passes the divider of the sensor's map row; only the
-// voltage rows have one, and only a VoltageSensor reads it.
-constexpr ItemArgs MapDivider(ItemId id) {
-  ItemArgs args;
-  if (const size_t i = SensorRowIndex(id); i < SensorMapSearchedRows) {
-    args.DividerUpper = BoardSensorMap[i].DividerUpper;
-    args.DividerLower = BoardSensorMap[i].DividerLower;
-  }
-  return args;
-}
-
 // Every sensor has ItemFlagBit29 and Step 1; the other columns are the row's.
 constexpr ItemRow Sensor(ItemId id, const char* name, const ItemClass* cls, uint32_t defaultValue, int32_t base,
                          uint32_t count, int32_t min, int32_t max) {
@@ -42,8 +31,7 @@ constexpr ItemRow Sensor(ItemId id, const char* name, const ItemClass* cls, uint
           .Step = 1,
           .Count = count,
           .Min = static_cast<uint32_t>(min),
-          .Max = static_cast<uint32_t>(max),
-          .Args = MapDivider(id)};
+          .Max = static_cast<uint32_t>(max)};
 }
 
 constexpr ItemRow kHardwareMonitorItems[] = {
@@ -113,6 +101,19 @@ constexpr bool SensorsMatchTheirMapRows() {
   return kItemCount - kFirstSensor == SensorMapSearchedRows;
 }
 static_assert(SensorsMatchTheirMapRows());
+
+// A voltage sensor takes its divider from its map row, and divides by its
+// lower resistor: each voltage row has one of at least 1000 (checked where
+// classes compare at compile time).
+constexpr bool VoltageRowsHaveADivider() {
+  if constexpr (ClassesCompareAtCompileTime)
+    for (size_t i = kFirstSensor; i < kItemCount; ++i) {
+      const ItemRow& r = kHardwareMonitorItems[i];
+      if (r.Class == Voltage && BoardSensorMap[SensorRowIndex(r.Id)].DividerLower < 1000) return false;
+    }
+  return true;
+}
+static_assert(VoltageRowsHaveADivider());
 
 constexpr const SensorMapEntry& kStandbyRow = BoardSensorMap[SensorRowIndex(0x06020071)];
 static_assert(StandbyEcAddress(kStandbyRow.RegisterHigh) == EcStandbyVoltageHigh &&

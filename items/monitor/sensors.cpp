@@ -3,12 +3,11 @@
 // temperature decode and the divider formula.
 #include "items/monitor/sensors.h"
 
-#include "core/item_args.h"
-#include "core/module_state.h"
 #include "core/slots.h"
 #include "hw/ec.h"
 #include "hw/hwm_window.h"
 #include "items/monitor/sensor_map.h"
+#include "platform/module_state.h"
 
 TORVANE_MODULE_STATE constinit uint32_t gExtFanCardReady = 0;
 
@@ -162,8 +161,7 @@ void EcTemperatureSensor::Get(ItemRequest& request) {
   ReportTemperature(request, DecodeEcTemperature(EcRead(RegisterLow)));
 }
 
-VoltageSensor::VoltageSensor(const ItemDescriptor& descriptor, const ItemArgs& args)
-    : BoardItem(descriptor), DividerUpper(args.DividerUpper), DividerLower(args.DividerLower) {
+VoltageSensor::VoltageSensor(const ItemDescriptor& descriptor) : BoardItem(descriptor) {
   if (const SensorMapEntry* row = FindSensorRow(Id())) {
     RegisterLow = row->RegisterLow;
     DividerReference = row->DividerReference;
@@ -173,7 +171,7 @@ VoltageSensor::VoltageSensor(const ItemDescriptor& descriptor, const ItemArgs& a
 }
 
 // raw * 8 mV is the monitor's input; (U + L) / L scales it up to the rail,
-// less the reference term. Every divider of the catalogue has L >= 1000.
+// less the reference term. Every voltage row of the catalogue has L >= 1000.
 void VoltageSensor::Get(ItemRequest& request) {
   uint32_t raw = HwmWindowRead(RegisterLow);
   // The graphics rail reads a raw 0 as two steps.

@@ -65,14 +65,14 @@ class EcTemperatureSensor : public BoardItem {
 // A rail behind a resistor divider, read in 8 mV steps of the monitor input.
 class VoltageSensor : public BoardItem {
  public:
-  // The step's divider values stand unless the map row replaces them.
-  VoltageSensor(const ItemDescriptor& descriptor, const ItemArgs& args);
+  // The registers and the divider are the sensor's map row's.
+  explicit VoltageSensor(const ItemDescriptor& descriptor);
   void Get(ItemRequest& request) override;
 
   uint8_t RegisterLow = 0;
   uint32_t DividerReference = 0;
-  uint32_t DividerUpper;
-  uint32_t DividerLower;
+  uint32_t DividerUpper = 0;
+  uint32_t DividerLower = 0;
 };
 
 // The standby rail, a 10-bit count in two embedded-controller bytes.
