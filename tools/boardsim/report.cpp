@@ -155,6 +155,7 @@ void PrintDescriptorRow(const std::string& id, const Descriptor& d, std::ostream
     start = end;
     if (start < options.size()) line += "\n" + std::string(column, ' ');
   }
+  line.erase(line.find_last_not_of(' ') + 1);
   out << line << "\n";
 }
 
