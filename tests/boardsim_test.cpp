@@ -27,6 +27,7 @@
 #include "sim/hwm.h"
 #include "sim/sio_hwm.h"
 #include "sim/superio.h"
+#include "tests/boardsim_fixture.h"
 #include "tests/library_fixture.h"
 #include "tools/boardsim/report.h"
 #include "tools/boardsim/simulate.h"
@@ -39,6 +40,8 @@ struct Shaped {};
 
 namespace {
 
+using namespace boardsim_test;
+
 struct Hidden {};
 
 // The catalogue table's class names come from the compiler's own spelling,
@@ -49,98 +52,6 @@ TEST(ItemClassName, IsTheClassWithoutItsNamespaces) {
   using Shaped = outer::inner::Shaped<3, outer::inner::Spelled>;
   EXPECT_STREQ(ClassNameOf<Shaped>.Text, "Shaped<3, outer::inner::Spelled>");
   EXPECT_STREQ(ClassOf<VariableItem>.Name, "VariableItem");
-}
-
-namespace fs = std::filesystem;
-using nlohmann::json;
-
-// The tool itself, run as a separate process.
-
-fs::path BoardsimPath() {
-  if (const char* path = std::getenv("TORVANE_BOARDSIM"); path && *path) return path;
-  return fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "tools" / "boardsim" / "boardsim";
-}
-
-std::string Quote(const std::string& arg) {
-  std::string quoted = "'";
-  for (char c : arg) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return quoted + "'";
-}
-
-struct ToolRun {
-  int ExitCode;
-  std::string Out, Err;
-};
-
-class BoardsimTool : public ::testing::Test {
- protected:
-  BoardsimTool() {
-    std::string pattern = (fs::temp_directory_path() / "boardsim-test-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp");
-    dir = pattern;
-  }
-  ~BoardsimTool() override { fs::remove_all(dir); }
-
-  fs::path BoardFile(const std::string& text) {
-    const fs::path path = dir / "board.toml";
-    std::ofstream(path) << text;
-    return path;
-  }
-
-  ToolRun Run(const std::vector<std::string>& args) {
-    std::string command = Quote(BoardsimPath().string());
-    // Built with append: g++ 12 sees `" " + string` as an overlapping
-    // copy when inlined here (-Wrestrict false positive).
-    for (const std::string& arg : args) command.append(" ").append(Quote(arg));
-    const fs::path err = dir / "stderr";
-    command += " 2>" + Quote(err.string());
-    ToolRun run;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) throw std::runtime_error("popen");
-    char buffer[4096];
-    for (size_t n; (n = fread(buffer, 1, sizeof(buffer), pipe)) > 0;) run.Out.append(buffer, n);
-    const int status = pclose(pipe);
-    run.ExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    std::ostringstream text;
-    text << std::ifstream(err).rdbuf();
-    run.Err = text.str();
-    return run;
-  }
-
-  json RunJson(std::vector<std::string> args) {
-    args.push_back("--json");
-    const ToolRun run = Run(args);
-    EXPECT_EQ(run.ExitCode, 0) << run.Err;
-    return json::parse(run.Out);
-  }
-
-  fs::path dir;
-};
-
-std::string Hex8(const json& value) {
-  char text[16];
-  std::snprintf(text, sizeof(text), "0x%08X", value.get<uint32_t>());
-  return text;
-}
-
-// The lines of a JSON trace, as the text output prints them.
-json Texts(const json& trace) {
-  json texts = json::array();
-  for (const json& entry : trace) texts.push_back(entry["text"]);
-  return texts;
-}
-
-// The calls' answers, without what each changed.
-json Answers(json calls) {
-  for (json& call : calls) call.erase("changes");
-  return calls;
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
 }
 
 TEST_F(BoardsimTool, DefaultBoardPrintsEveryReadingTheTurboSupportAndTheCatalogue) {
@@ -498,6 +409,7 @@ TEST_P(BoardsimBadInput, ExitsNonZeroNamingWhatWasWrong) {
     if (arg == "{board}") arg = board.string();
   const ToolRun run = Run(args);
   EXPECT_EQ(run.ExitCode, 1) << "what cannot be used exits 1, whoever refuses it";
+  EXPECT_EQ(run.Err.rfind("boardsim: ", 0), 0u) << "the tool names itself, whoever refuses: " << run.Err;
   EXPECT_NE(run.Err.find(GetParam().Message), std::string::npos) << run.Err;
   EXPECT_EQ(run.Out, "");
 }
@@ -537,6 +449,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "board.toml:2: [memory] 0xFEC00000 is neither RAM nor a device's registers"},
         BadInput{"BoardMissing", {"--board", "{board}"}, nullptr, "missing.toml: cannot read the board file"},
         BadInput{"NoSuchOption", {"--no-such-option"}, nullptr, "--no-such-option"},
+        BadInput{"MisspelledOption", {"--jsn"}, nullptr, "boardsim: The following argument was not expected: --jsn"},
         BadInput{"BoardTwice", {"--board", "{board}", "--board", "{board}"}, "", "--board"},
         BadInput{"CallWithoutItsText", {"--call"}, nullptr, "--call"},
         BadInput{"BlockSizeBeyondTheBlock",

@@ -113,7 +113,8 @@ ordered_json AccessJson(const sim::Access& a) {
               {"call", a.Call}};
     }
   }
-  entry["value"] = Hex(a.Value);
+  // As many digits as the access is wide; CPUID's EAX has four bytes.
+  entry["value"] = Hex(a.Value, 2 * (a.Kind == Kind::Cpuid ? 4 : a.Width));
   if (!a.Call.empty()) entry["note"] = a.Call;
   return entry;
 }
