@@ -26,11 +26,8 @@ int main(int argc, char** argv) {
       ->allow_extra_args(false)
       ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
   app.add_flag("--json", json, "one JSON document instead of the tables (every key is in the README)");
-  app.add_flag("--trace", text.Trace,
-               "every port, MSR, CPUID, memory and firmware access in order, and each EC transaction "
-               "right after the access that completed it");
-  app.add_flag("--descriptors", text.Descriptors,
-               "the items' descriptors: a table after the survey's catalogue, a line under each item call");
+  app.add_flag("--trace", text.Trace, "every board access in order; an EC transaction after the access ending it");
+  app.add_flag("--descriptors", text.Descriptors, "the descriptors: after the catalogue, or under each item call");
   app.footer(boardsim::kCallSyntax);
   // Every refusal names the tool, CLI11's own included.
   app.failure_message([](const CLI::App* self, const CLI::Error& e) {
