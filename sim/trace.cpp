@@ -1,3 +1,5 @@
+// Each access as the trace prints it, and a firmware call's line taken
+// apart again for those who read the trace as data.
 #include "sim/trace.h"
 
 #include <cctype>
@@ -38,10 +40,6 @@ std::string Describe(const Access& a) {
   if (!a.Call.empty() && a.Kind != AccessKind::Firmware) line += "  (" + a.Call + ")";
   return line;
 }
-
-}  // namespace sim
-
-namespace sim {
 
 // Firmware::Record writes "Service(arguments) -> STATUS[, details]" or
 // "Service -> STATUS"; an unexpected service "Service (unexpected)".

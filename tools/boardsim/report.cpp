@@ -218,11 +218,15 @@ void PrintDescriptorLine(const Descriptor& d, std::ostream& out) {
 void PrintCalls(const Outcome& outcome, bool descriptors, std::ostream& out) {
   out << "Calls\n";
   for (const CallResult& r : outcome.Calls) {
-    std::string answer = "-> " + Answer(r);
-    if (IsItem(r)) answer += "  [" + (r.ItemName.empty() ? "internal item" : r.ItemName) + ", " + r.ClassName + "]";
-    // The answer beside the call where both fit, else under it.
-    const std::string line = "  " + r.Request.Text + " " + answer;
-    out << (line.size() <= kColumns ? line : "  " + r.Request.Text + "\n      " + answer) << "\n";
+    const std::string item =
+        IsItem(r) ? "[" + (r.ItemName.empty() ? "internal item" : r.ItemName) + ", " + r.ClassName + "]" : "";
+    // The answer beside the call where both fit, else under it, and the item
+    // under that.
+    const std::string line = "  " + r.Request.Text + " -> " + Answer(r) + (item.empty() ? "" : "  " + item);
+    if (line.size() <= kColumns)
+      out << line << "\n";
+    else
+      out << "  " << r.Request.Text << "\n      -> " << Answer(r) << "\n" << (item.empty() ? "" : "      " + item + "\n");
     if (IsItem(r)) PrintBlock(r.Block, out);
     if (descriptors && IsItem(r) && !r.SlotEmpty) PrintDescriptorLine(r.ItemDescriptor, out);
     PrintChangeLines(r.CallChanges, "      ", false, out);
