@@ -99,8 +99,8 @@ TEST_F(BoardsimTool, DescriptorsShowEveryFieldDecoded) {
   const char* const kRows[] = {
       "\n  0x03010011  0x40000000      6000     40000  0xFF      10   46001       0       0\n",
       "\n  0x06030012  0x20000000       750       350  0x00       1     701     350    1050\n",
-      "\n  0x09080000  0x00000000         0         0  0x00       0       6       0       0  "
-      "Auto|Manual||Profile||Memory EPP\n",
+      ("\n  0x09080000  0x00000000         0         0  0x00       0       6       0       0  "
+       "Auto|Manual||Profile||Memory EPP\n"),
   };
   for (const char* row : kRows) EXPECT_NE(run.Out.find(row), std::string::npos) << row << "\n" << run.Out;
   EXPECT_EQ(run.Out.find("(null)"), std::string::npos);
