@@ -101,6 +101,9 @@ TEST_F(BoardsimTool, DescriptorsShowEveryFieldDecoded) {
       "\n  0x06030012  0x20000000       750       350  0x00       1     701     350    1050\n",
       ("\n  0x09080000  0x00000000         0         0  0x00       0       6       0       0  "
        "Auto|Manual||Profile||Memory EPP\n"),
+      ("\n  0x0E080020  0x00000000         0         0  0x00       0       7       0       0  "
+       "Level 1|Level 2|Level 3|Level 4|\n                                                                      "
+       "              Level 5|Level 6|Level 7\n"),
   };
   for (const char* row : kRows) EXPECT_NE(run.Out.find(row), std::string::npos) << row << "\n" << run.Out;
   EXPECT_EQ(run.Out.find("(null)"), std::string::npos);
