@@ -1,5 +1,8 @@
+// Each access as the trace prints it, and a firmware call's line taken
+// apart again for those who read the trace as data.
 #include "sim/trace.h"
 
+#include <cctype>
 #include <cstdio>
 
 namespace sim {
@@ -36,6 +39,18 @@ std::string Describe(const Access& a) {
   std::string line = text;
   if (!a.Call.empty() && a.Kind != AccessKind::Firmware) line += "  (" + a.Call + ")";
   return line;
+}
+
+// Firmware::Record writes "Service(arguments) -> STATUS[, details]" or
+// "Service -> STATUS"; an unexpected service "Service (unexpected)".
+FirmwareCallParts SplitFirmwareCall(const std::string& call) {
+  FirmwareCallParts parts;
+  size_t end = 0;
+  while (end < call.size() && (std::isalnum(static_cast<unsigned char>(call[end])) || call[end] == '_')) ++end;
+  parts.Service = call.substr(0, end);
+  if (const size_t arrow = call.rfind(" -> "); arrow != std::string::npos)
+    parts.Status = call.substr(arrow + 4, call.find(',', arrow) - (arrow + 4));
+  return parts;
 }
 
 }  // namespace sim

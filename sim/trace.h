@@ -23,6 +23,15 @@ struct Access {
 
 std::string Describe(const Access& access);
 
+// A firmware call's line taken apart: the service ("GetVariable") and the
+// status it answered ("EFI_SUCCESS"; empty for a call the driver must not
+// make, which has none).
+struct FirmwareCallParts {
+  std::string Service;
+  std::string Status;
+};
+FirmwareCallParts SplitFirmwareCall(const std::string& call);
+
 // For test frameworks' failure messages.
 inline void PrintTo(const Access& access, std::ostream* os) { *os << Describe(access); }
 

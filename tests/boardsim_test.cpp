@@ -27,90 +27,14 @@
 #include "sim/hwm.h"
 #include "sim/sio_hwm.h"
 #include "sim/superio.h"
+#include "tests/boardsim_fixture.h"
 #include "tests/library_fixture.h"
 #include "tools/boardsim/report.h"
 #include "tools/boardsim/simulate.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-using nlohmann::json;
-
-// The tool itself, run as a separate process.
-
-fs::path BoardsimPath() {
-  if (const char* path = std::getenv("TORVANE_BOARDSIM"); path && *path) return path;
-  return fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "tools" / "boardsim" / "boardsim";
-}
-
-std::string Quote(const std::string& arg) {
-  std::string quoted = "'";
-  for (char c : arg) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return quoted + "'";
-}
-
-struct ToolRun {
-  int ExitCode;
-  std::string Out, Err;
-};
-
-class BoardsimTool : public ::testing::Test {
- protected:
-  BoardsimTool() {
-    std::string pattern = (fs::temp_directory_path() / "boardsim-test-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp");
-    dir = pattern;
-  }
-  ~BoardsimTool() override { fs::remove_all(dir); }
-
-  fs::path BoardFile(const std::string& text) {
-    const fs::path path = dir / "board.toml";
-    std::ofstream(path) << text;
-    return path;
-  }
-
-  ToolRun Run(const std::vector<std::string>& args) {
-    std::string command = Quote(BoardsimPath().string());
-    // Built with append: g++ 12 sees `" " + string` as an overlapping
-    // copy when inlined here (-Wrestrict false positive).
-    for (const std::string& arg : args) command.append(" ").append(Quote(arg));
-    const fs::path err = dir / "stderr";
-    command += " 2>" + Quote(err.string());
-    ToolRun run;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) throw std::runtime_error("popen");
-    char buffer[4096];
-    for (size_t n; (n = fread(buffer, 1, sizeof(buffer), pipe)) > 0;) run.Out.append(buffer, n);
-    const int status = pclose(pipe);
-    run.ExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    std::ostringstream text;
-    text << std::ifstream(err).rdbuf();
-    run.Err = text.str();
-    return run;
-  }
-
-  json RunJson(std::vector<std::string> args) {
-    args.push_back("--json");
-    const ToolRun run = Run(args);
-    EXPECT_EQ(run.ExitCode, 0) << run.Err;
-    return json::parse(run.Out);
-  }
-
-  fs::path dir;
-};
-
-std::string Hex8(const json& value) {
-  char text[16];
-  std::snprintf(text, sizeof(text), "0x%08X", value.get<uint32_t>());
-  return text;
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
+using namespace boardsim_test;
 
 TEST_F(BoardsimTool, DefaultBoardPrintsEveryReadingTheTurboSupportAndTheCatalogue) {
   const ToolRun run = Run({});
@@ -135,19 +59,37 @@ TEST_F(BoardsimTool, DefaultBoardPrintsEveryReadingTheTurboSupportAndTheCatalogu
   EXPECT_EQ(readings["CPU Standby Voltage"], "0x1828 mV");
   EXPECT_EQ(readings["AIO PUMP"], "0x180A RPM");
 
-  // The catalogue: ItemId, name, class, the descriptor's Flags, Default,
-  // Base, Step, Count, Min, Max and options, and what Get answered.
-  const char* const kGeneralRows[] = {
-      R"(0x000600A0 +- +ConstantItem +0x40000000 +0x00000000 +0 +0 +0 +0x00000000 +0x00000000 +- +\| +)"
-      R"(status 0x01 \(ok\), value 0x00000000 \(0\))",
-      R"(0x00060001 +Item flag +FixedValueItem +0x\S+ .* \| +status 0x01 \(ok\), value 0x00000040 \(64\))",
-      R"(0x00070005 +New CPU Installed +FixedValueItem +0x40000000 +0x00000000 +0 +1 +2 +0x00000000 +0x00000000 +- +)"
-      R"(\| +status 0x01 \(ok\), value 0x00000000 \(0\))",
-      R"(0x00070007 +P State Control +VariableItem +0x\S+ .* \| +status 0x21 \(ok, default\), value 0x00000001 \(1\))",
-      R"(0x00070008 +- +VariableItem +0x\S+ .* \| +status 0x21 \(ok, default\), value 0x00000000 \(0\))",
+  // The catalogue: ItemId, name, class and what Get answered, the block's
+  // size where it gave one; every line of the survey fits 120 columns.
+  const char* const kCatalogueRows[] = {
+      R"(\n  0x000600A0 +- +ConstantItem +0x01 +0x00000000\n)",
+      R"(\n  0x00060001 +Item flag +FixedValueItem +0x01 +0x00000040\n)",
+      R"(\n  0x00070007 +P State Control +VariableItem +0x21 +0x00000001\n)",
+      R"(\n  0x0B060025 +ZOV VCORE downgrade table +VcoreDowngradeTableItem +0x01 +0x00000000 +5 words\n)",
   };
-  for (const char* row : kGeneralRows)
+  for (const char* row : kCatalogueRows)
     EXPECT_TRUE(std::regex_search(run.Out, std::regex(row))) << row << "\n" << run.Out;
+  for (const std::string& line : Lines(run.Out)) EXPECT_LE(line.size(), 120u) << line;
+}
+
+// --descriptors adds the descriptor table: Flags in hex, the other fields in
+// decimal, Base as its first value and code byte, the options with an
+// unnamed slot left empty and a long list wrapped under its column.
+TEST_F(BoardsimTool, DescriptorsShowEveryFieldDecoded) {
+  const ToolRun run = Run({"--descriptors"});
+  ASSERT_EQ(run.ExitCode, 0) << run.Err;
+  const char* const kRows[] = {
+      "\n  0x03010011  0x40000000      6000     40000  0xFF      10   46001       0       0\n",
+      "\n  0x06030012  0x20000000       750       350  0x00       1     701     350    1050\n",
+      ("\n  0x09080000  0x00000000         0         0  0x00       0       6       0       0  "
+       "Auto|Manual||Profile||Memory EPP\n"),
+      ("\n  0x0E080020  0x00000000         0         0  0x00       0       7       0       0  "
+       "Level 1|Level 2|Level 3|Level 4|\n                                                                      "
+       "              Level 5|Level 6|Level 7\n"),
+  };
+  for (const char* row : kRows) EXPECT_NE(run.Out.find(row), std::string::npos) << row << "\n" << run.Out;
+  EXPECT_EQ(run.Out.find("(null)"), std::string::npos);
+  for (const std::string& line : Lines(run.Out)) EXPECT_LE(line.size(), 120u) << line;
 }
 
 TEST_F(BoardsimTool, SurveyJsonGivesEveryItemItsClass) {
@@ -181,7 +123,7 @@ bytes = { 0x4F4 = 0, 0x4F5 = 0x77, 0x4FA = 5 }
   EXPECT_EQ(doc["board"], board.string());
   EXPECT_EQ(doc["entry_status"], "EFI_SUCCESS");
   EXPECT_EQ(doc["instances"], 1);
-  const json& calls = doc["calls"];
+  const json calls = Answers(doc["calls"]);
   ASSERT_EQ(calls.size(), 5u);
   const json expected = json::parse(R"([
     {"call": "Get 0x00070007", "name": "P State Control", "class": "VariableItem", "built": true,
@@ -211,7 +153,8 @@ bytes = { 0x4F4 = 0, 0x4F5 = 0x77, 0x4FA = 5 }
   // building reads the four CMOS ratio bytes once each.
   const json entryChanges = json::parse(R"({
     "variables": [], "ec": [], "cmos": [], "superio": [], "hwm_banks": [],
-    "msr_writes": [{"msr": 336, "value": 9223373140661370880}, {"msr": 336, "value": 9223375339684626432}],
+    "msr_writes": [{"msr": 336, "value": 9223373140661370880, "value_hex": "0x8000010100000000"},
+                   {"msr": 336, "value": 9223375339684626432, "value_hex": "0x8000030100000000"}],
     "mmio_writes": [],
     "ports": {"reads": 4, "writes": 4}
   })");
@@ -222,9 +165,8 @@ bytes = { 0x4F4 = 0, 0x4F5 = 0x77, 0x4FA = 5 }
 TEST_F(BoardsimTool, LoadTwiceKeepsOneInstanceAndChangesNothing) {
   const json doc = RunJson({"--call", "Load", "--call", "Load", "--call", "GetTurboProfile"});
   EXPECT_EQ(doc["instances"], 1);
-  EXPECT_EQ(doc["calls"][0], json::parse(R"({"call": "Load", "result": "EFI_SUCCESS"})"));
-  EXPECT_EQ(doc["calls"][1], json::parse(R"({"call": "Load", "result": "EFI_SUCCESS"})"));
-  EXPECT_EQ(doc["calls"][2], json::parse(R"({"call": "GetTurboProfile", "result": 1})"));
+  EXPECT_EQ(Answers(doc["calls"]), json::parse(R"([{"call": "Load", "result": "EFI_SUCCESS"},
+    {"call": "Load", "result": "EFI_SUCCESS"}, {"call": "GetTurboProfile", "result": 1}])"));
   EXPECT_EQ(doc["changes"]["variables"], json::array());
 }
 
@@ -234,7 +176,7 @@ TEST_F(BoardsimTool, TraceShowsEveryFirmwareCallOfASetInOrder) {
   // mailbox and the chipset (the groups' own tests fix what and in which
   // order); it touches no port and calls no other service.
   json entryCalls = json::array();
-  for (const json& line : doc["entry_trace"]) {
+  for (const json& line : Texts(doc["entry_trace"])) {
     const std::string text = line.get<std::string>();
     if (text.rfind("call ", 0) == 0) {
       entryCalls.push_back(line);
@@ -248,13 +190,13 @@ TEST_F(BoardsimTool, TraceShowsEveryFirmwareCallOfASetInOrder) {
     "call  LocateProtocol(4f52a445-7682-45ab-ceb2-152e0c2db4e6) -> EFI_NOT_FOUND",
     "call  InstallProtocolInterface(4f52a445-7682-45ab-ceb2-152e0c2db4e6) -> EFI_SUCCESS"
   ])"));
-  EXPECT_EQ(doc["calls"][0]["trace"], json::parse(R"([
+  EXPECT_EQ(Texts(doc["calls"][0]["trace"]), json::parse(R"([
     "call  AllocatePool(type 4, 65536) -> EFI_SUCCESS",
     "call  GetVariable(Setup, size 65536) -> EFI_SUCCESS, size 4352",
     "call  SetVariable(Setup, attributes 7, size 4352) -> EFI_SUCCESS",
     "call  FreePool -> EFI_SUCCESS"
   ])"));
-  EXPECT_EQ(doc["calls"][1]["trace"], json::parse(R"([
+  EXPECT_EQ(Texts(doc["calls"][1]["trace"]), json::parse(R"([
     "call  LocateProtocol(4f52a445-7682-45ab-ceb2-152e0c2db4e6) -> EFI_SUCCESS"
   ])"));
 
@@ -286,14 +228,14 @@ TEST_F(BoardsimTool, BoardFileRegistersGiveTheReadingsAndTheControllerChanges) {
                                          "GetFanSpeed 0x1802"};
   const json doc = RunJson(args);
   const json expected = json::parse(R"([
-    {"call": "GetTemperature 0x17F8", "result": 600},
-    {"call": "GetTemperature 0x1830", "result": 420},
-    {"call": "GetFanSpeed 0x17FC", "result": 1600},
-    {"call": "GetFanSpeed 0x1804", "result": 1200},
-    {"call": "GetTemperature 0x17FA", "result": 350},
-    {"call": "GetFanSpeed 0x1802", "result": 1300}
+    {"call": "GetTemperature 0x17F8", "result": 600, "reading": 60.0, "unit": "C", "no_reading": null},
+    {"call": "GetTemperature 0x1830", "result": 420, "reading": 42.0, "unit": "C", "no_reading": null},
+    {"call": "GetFanSpeed 0x17FC", "result": 1600, "reading": 1600, "unit": "RPM", "no_reading": null},
+    {"call": "GetFanSpeed 0x1804", "result": 1200, "reading": 1200, "unit": "RPM", "no_reading": null},
+    {"call": "GetTemperature 0x17FA", "result": 350, "reading": 35.0, "unit": "C", "no_reading": null},
+    {"call": "GetFanSpeed 0x1802", "result": 1300, "reading": 1300, "unit": "RPM", "no_reading": null}
   ])");
-  EXPECT_EQ(doc["calls"], expected) << doc["calls"].dump(2);
+  EXPECT_EQ(Answers(doc["calls"]), expected) << doc["calls"].dump(2);
   // T_Sensor renews the temperature set-up at 0x40; the first extension-fan
   // reading prepares the card (0xD4 bit 7, 0x89 bits 0-2) and selects fan
   // 0x0A.
@@ -323,7 +265,7 @@ TEST_F(BoardsimTool, BoardFileSetUpIsNotAmongTheDriversWrites) {
   const fs::path board = BoardFile("[memory]\n0xFD020010 = 0x45\n[superio.hwm.0]\n0x75 = 0x3C\n");
   const json doc = RunJson({"--board", board.string(), "--trace", "--call", "EchoByte 1"});
   EXPECT_EQ(doc["changes"]["mmio_writes"], json::array());
-  for (const std::string line : doc["entry_trace"]) {
+  for (const std::string line : Texts(doc["entry_trace"])) {
     std::string lower = line;
     std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
     EXPECT_EQ(lower.find("fd020010"), std::string::npos) << line;
@@ -335,7 +277,7 @@ TEST_F(BoardsimTool, BoardFileSetUpIsNotAmongTheDriversWrites) {
 // the port lines stay as they were.
 TEST_F(BoardsimTool, TraceShowsEachControllerTransactionAfterTheAccessThatCompletedIt) {
   const json doc = RunJson({"--trace", "--call", "GetFanSpeed 0x1802", "--call", "GetTemperature 0x1830"});
-  EXPECT_EQ(doc["calls"][0]["trace"], json::parse(R"([
+  EXPECT_EQ(Texts(doc["calls"][0]["trace"]), json::parse(R"([
     "in8   port 0x0066 -> 0x00", "out8  port 0x0066 <- 0x80", "in8   port 0x0066 -> 0x00",
     "in8   port 0x0066 -> 0x00", "out8  port 0x0062 <- 0xbc",
     "EC read page 0 [0xBC] -> 0x05",
@@ -357,7 +299,7 @@ TEST_F(BoardsimTool, TraceShowsEachControllerTransactionAfterTheAccessThatComple
   };
   std::vector<std::pair<std::string, std::string>> transactions;
   size_t portLines = 0;
-  const json& trace = doc["calls"][1]["trace"];
+  const json trace = Texts(doc["calls"][1]["trace"]);
   for (size_t i = 0; i < trace.size(); ++i) {
     const std::string line = trace[i];
     if (line.rfind("EC ", 0) == 0)
@@ -409,14 +351,16 @@ TEST_P(BoardsimEcMode, EverySensorReadingEndsWithinItsPollBound) {
         text.rfind("GetFanSpeed ", 0) != 0)
       continue;
     size_t transactions = 0, otherPorts = 0, ports = 0;
-    for (const std::string line : expected["trace"]) {
+    for (const std::string line : Texts(expected["trace"])) {
       if (line.rfind("EC ", 0) == 0) ++transactions;
       if (IsPortLine(line) && !IsEcPortLine(line)) ++otherPorts;
     }
-    for (const std::string line : call["trace"]) ports += IsPortLine(line);
+    for (const std::string line : Texts(call["trace"])) ports += IsPortLine(line);
     EXPECT_LE(ports, otherPorts + transactions * (EcPollLimit + 3)) << text;
-    expected.erase("trace");
-    call.erase("trace");
+    for (const char* key : {"trace", "changes"}) {
+      expected.erase(key);
+      call.erase(key);
+    }
     if (transactions == 0 || GetParam().Answers) {
       EXPECT_EQ(call, expected);
     }
@@ -450,6 +394,7 @@ TEST_P(BoardsimBadInput, ExitsNonZeroNamingWhatWasWrong) {
     if (arg == "{board}") arg = board.string();
   const ToolRun run = Run(args);
   EXPECT_EQ(run.ExitCode, 1) << "what cannot be used exits 1, whoever refuses it";
+  EXPECT_EQ(run.Err.rfind("boardsim: ", 0), 0u) << "the tool names itself, whoever refuses: " << run.Err;
   EXPECT_NE(run.Err.find(GetParam().Message), std::string::npos) << run.Err;
   EXPECT_EQ(run.Out, "");
 }
@@ -489,6 +434,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "board.toml:2: [memory] 0xFEC00000 is neither RAM nor a device's registers"},
         BadInput{"BoardMissing", {"--board", "{board}"}, nullptr, "missing.toml: cannot read the board file"},
         BadInput{"NoSuchOption", {"--no-such-option"}, nullptr, "--no-such-option"},
+        BadInput{"MisspelledOption", {"--jsn"}, nullptr, "boardsim: The following argument was not expected: --jsn"},
         BadInput{"BoardTwice", {"--board", "{board}", "--board", "{board}"}, "", "--board"},
         BadInput{"CallWithoutItsText", {"--call"}, nullptr, "--call"},
         BadInput{"BlockSizeBeyondTheBlock",
@@ -608,7 +554,7 @@ TEST_F(BoardsimTool, TraceNamesTheMonitorBankOfEachAccess) {
   const json doc = RunJson({"--board", board.string(), "--trace", "--call",
                             "Set 0x040D002B 0 block=0x04070070,0x06030012,0xFFFFFFFF"});
   std::vector<std::string> monitor;
-  for (const json& line : doc["calls"][0]["trace"]) {
+  for (const json& line : Texts(doc["calls"][0]["trace"])) {
     const std::string text = line.get<std::string>();
     if (text.find("port 0x0295") != std::string::npos || text.find("port 0x0296") != std::string::npos)
       monitor.push_back(text);
@@ -648,8 +594,13 @@ TEST_F(BoardsimTool, SurveyJsonCarriesTheCatalogueWithDescriptorsAndGetAnswers) 
     return json();
   };
   EXPECT_EQ(find(0x00070005), json::parse(R"({"id": 458757, "name": "New CPU Installed", "class": "FixedValueItem",
-    "built": true, "flags": 1073741824, "default": 0, "base": 0, "step": 1, "count": 2, "min": 0, "max": 0,
-    "options": null, "status": 1, "value": 0})"));
+    "built": true, "flags": 1073741824, "default": 0, "base": 0, "base_value": 0, "base_code": 0, "step": 1, "count": 2, "min": 0,
+    "max": 0, "options": null, "status": 1, "value": 0})"));
+  // Base packs its code byte over the first value.
+  const json bclk = find(0x03010011);
+  EXPECT_EQ(bclk["base"], static_cast<int32_t>(0xFF009C40));
+  EXPECT_EQ(bclk["base_value"], 40000);
+  EXPECT_EQ(bclk["base_code"], 0xFF);
   const json fastBoot = find(0x10080003);
   EXPECT_EQ(fastBoot["options"], json::parse(R"(["Disabled", "Auto"])"));
   EXPECT_EQ(fastBoot["count"], 2);
@@ -698,7 +649,7 @@ const std::vector<std::string> kUsbSet = {"--call", "Set 0x11060013 1 flags=3"};
 // The HPET main-counter reads of the first call's trace.
 std::vector<std::string> CounterReads(const json& doc) {
   std::vector<std::string> reads;
-  for (const json& line : doc["calls"][0]["trace"])
+  for (const json& line : Texts(doc["calls"][0]["trace"]))
     if (line.get<std::string>().find("[0xfed000f0]") != std::string::npos) reads.push_back(line);
   return reads;
 }

@@ -94,17 +94,14 @@ bool Accepts(const OperationInfo& info, const std::string& option) {
 
 }  // namespace
 
-const char* const kCallSyntax =
-    "Calls, run in order after DriverEntry:\n"
-    "  GetTemperature CODE | GetVoltage CODE | GetFanSpeed CODE\n"
-    "  SetTurboProfile WORD | GetTurboProfile | EchoByte BYTE\n"
-    "  Get ITEMID [value=V] [block=W,W,...|none] [blocksize=N] [status=S]\n"
-    "  Set ITEMID VALUE [flags=F] [block=W,W,...|none] [blocksize=N] [status=S]\n"
-    "      (flags default to 1, StoreFlag; block=none hands the item a null Block;\n"
-    "       blocksize=N, at most 0x100000, sets the request's BlockSize and the block\n"
-    "       handed over is at least that large; status=S presets the request's Status)\n"
-    "  Load   (load and run another copy of the driver image)\n"
-    "Numbers are hex (0x17F8) or decimal.";
+std::optional<SensorKind> SensorKindOf(Operation op) {
+  switch (op) {
+    case Operation::GetTemperature: return SensorKind::Temperature;
+    case Operation::GetVoltage: return SensorKind::Voltage;
+    case Operation::GetFanSpeed: return SensorKind::FanSpeed;
+    default: return std::nullopt;
+  }
+}
 
 bool IsItemCall(Operation op) { return op == Operation::Get || op == Operation::Set; }
 
@@ -172,37 +169,82 @@ Call ParseCall(const std::string& text) {
   return call;
 }
 
+// Code, item and, for the four EC temperatures, their absent value.
 const Sensor kSensors[24] = {
-    {"CPU", 0x17F8, SensorKind::Temperature},
-    {"MotherBoard", 0x17FA, SensorKind::Temperature},
-    {"T_Sensor", 0x1830, SensorKind::Temperature},
-    {"EXT_Sensor1", 0x192D, SensorKind::Temperature},
-    {"EXT_Sensor2", 0x192F, SensorKind::Temperature},
-    {"EXT_Sensor3", 0x1931, SensorKind::Temperature},
-    {"CPU Core Voltage", 0x180C, SensorKind::Voltage},
-    {"+3.3V", 0x180E, SensorKind::Voltage},
-    {"+5V", 0x1810, SensorKind::Voltage},
-    {"+12V", 0x1812, SensorKind::Voltage},
-    {"PCH Core Voltage", 0x1814, SensorKind::Voltage},
-    {"CPU Graphics Voltage", 0x1817, SensorKind::Voltage},
-    {"CPU System Agent Voltage", 0x181A, SensorKind::Voltage},
-    {"CPU VCCIO Voltage", 0x181D, SensorKind::Voltage},
-    {"DRAM Voltage", 0x181F, SensorKind::Voltage},
-    {"CPU Standby Voltage", 0x1828, SensorKind::Voltage},
-    {"CPU fan", 0x17FC, SensorKind::FanSpeed},
-    {"Chassis fan 1", 0x17FE, SensorKind::FanSpeed},
-    {"Chassis fan 2", 0x1800, SensorKind::FanSpeed},
-    {"CPU_OPT", 0x1802, SensorKind::FanSpeed},
-    {"Extension fan 1", 0x1804, SensorKind::FanSpeed},
-    {"Extension fan 2", 0x1806, SensorKind::FanSpeed},
-    {"Extension fan 3", 0x1808, SensorKind::FanSpeed},
-    {"AIO PUMP", 0x180A, SensorKind::FanSpeed},
+    {"CPU", 0x17F8, SensorKind::Temperature, 0x06030012, false},
+    {"MotherBoard", 0x17FA, SensorKind::Temperature, 0x06030014, false},
+    {"T_Sensor", 0x1830, SensorKind::Temperature, 0x06030030, true},
+    {"EXT_Sensor1", 0x192D, SensorKind::Temperature, 0x06030032, true},
+    {"EXT_Sensor2", 0x192F, SensorKind::Temperature, 0x06030034, true},
+    {"EXT_Sensor3", 0x1931, SensorKind::Temperature, 0x06030036, true},
+    {"CPU Core Voltage", 0x180C, SensorKind::Voltage, 0x06020011, false},
+    {"+3.3V", 0x180E, SensorKind::Voltage, 0x06020063, false},
+    {"+5V", 0x1810, SensorKind::Voltage, 0x06020062, false},
+    {"+12V", 0x1812, SensorKind::Voltage, 0x06020061, false},
+    {"PCH Core Voltage", 0x1814, SensorKind::Voltage, 0x06020070, false},
+    {"CPU Graphics Voltage", 0x1817, SensorKind::Voltage, 0x06020072, false},
+    {"CPU System Agent Voltage", 0x181A, SensorKind::Voltage, 0x06020065, false},
+    {"CPU VCCIO Voltage", 0x181D, SensorKind::Voltage, 0x0602006D, false},
+    {"DRAM Voltage", 0x181F, SensorKind::Voltage, 0x0602006E, false},
+    {"CPU Standby Voltage", 0x1828, SensorKind::Voltage, 0x06020071, false},
+    {"CPU fan", 0x17FC, SensorKind::FanSpeed, 0x06040013, false},
+    {"Chassis fan 1", 0x17FE, SensorKind::FanSpeed, 0x06040073, false},
+    {"Chassis fan 2", 0x1800, SensorKind::FanSpeed, 0x06040083, false},
+    {"CPU_OPT", 0x1802, SensorKind::FanSpeed, 0x06040023, false},
+    {"Extension fan 1", 0x1804, SensorKind::FanSpeed, 0x060400E2, false},
+    {"Extension fan 2", 0x1806, SensorKind::FanSpeed, 0x060400E3, false},
+    {"Extension fan 3", 0x1808, SensorKind::FanSpeed, 0x060400E4, false},
+    {"AIO PUMP", 0x180A, SensorKind::FanSpeed, 0x060400A3, false},
 };
 
 const Sensor* FindSensor(SensorKind kind, uint16_t code) {
   for (const Sensor& sensor : kSensors)
     if (sensor.Kind == kind && sensor.Code == code) return &sensor;
   return nullptr;
+}
+
+Reading Decode(SensorKind kind, const Sensor* sensor, bool built, uint32_t answer) {
+  constexpr uint32_t kAbsentTemperature = static_cast<uint32_t>(-3000);
+  Reading reading{static_cast<double>(answer), "RPM", std::nullopt};
+  if (kind == SensorKind::Temperature) reading = {static_cast<int32_t>(answer) / 10.0, "C", std::nullopt};
+  if (kind == SensorKind::Voltage) reading.Unit = "mV";
+  if (!sensor)
+    reading.Missing = NoReading::NoSensor;
+  else if (!built)
+    reading.Missing = NoReading::NotBuilt;
+  else if (sensor->HasAbsentValue && answer == kAbsentTemperature)
+    reading.Missing = NoReading::Absent;
+  else if (kind == SensorKind::FanSpeed && answer == 0)
+    reading.Missing = NoReading::Stopped;
+  return reading;
+}
+
+const char* NoReadingKey(NoReading why) {
+  switch (why) {
+    case NoReading::NoSensor: return "no_sensor";
+    case NoReading::NotBuilt: return "not_built";
+    case NoReading::Absent: return "absent";
+    default: return "stopped";
+  }
+}
+
+const char* NoReadingText(NoReading why) {
+  switch (why) {
+    case NoReading::NoSensor: return "no sensor has this code";
+    case NoReading::NotBuilt: return "the sensor's item was not built";
+    case NoReading::Absent: return "sensor or extension card absent";
+    default: return "stopped or absent";
+  }
+}
+
+std::string StatusName(uint32_t status) {
+  switch (status) {
+    case StatusFailed: return "failed";
+    case StatusOk: return "ok";
+    case StatusUnsupported: return "unsupported";
+    case StatusOkDefault: return "ok, default";
+    default: return "unknown status";
+  }
 }
 
 std::string Hex(uint64_t value, int digits) {

@@ -57,19 +57,44 @@ inline constexpr uint32_t kMaxBlockSize = 0x100000;
 // Numbers are hex (0x17F8) or decimal; a request value may be a negative decimal.
 Call ParseCall(const std::string& text);
 
-extern const char* const kCallSyntax;
-
 enum class SensorKind { Temperature, Voltage, FanSpeed };
+
+// The kind of sensor a protocol operation reads; none for the others.
+std::optional<SensorKind> SensorKindOf(Operation op);
 
 struct Sensor {
   const char* Name;
   uint16_t Code;
   SensorKind Kind;
+  uint32_t ItemId;      // the item whose Get answers the code
+  bool HasAbsentValue;  // an EC temperature: -300.0 C stands for no reading
 };
 
 // Every code BoardItemProtocol answers, in the protocol's table order.
 extern const Sensor kSensors[24];
 const Sensor* FindSensor(SensorKind kind, uint16_t code);
+
+// Why an answer of a sensor operation is no reading, though it looks like one.
+enum class NoReading {
+  NoSensor,  // no sensor of the operation has the code: the answer is 0
+  NotBuilt,  // the sensor's item was not built: the answer is 0
+  Absent,    // -300.0 C: the EC's byte is out of range, or the extension card is absent
+  Stopped,   // 0 RPM: a count below 165, or the extension card is absent
+};
+
+// A sensor answer decoded: temperatures are signed tenths of a degree.
+struct Reading {
+  double Value;
+  const char* Unit;  // "C", "mV" or "RPM"
+  std::optional<NoReading> Missing;
+};
+
+Reading Decode(SensorKind kind, const Sensor* sensor, bool built, uint32_t answer);
+const char* NoReadingKey(NoReading why);   // the JSON marker: "no_sensor", ...
+const char* NoReadingText(NoReading why);  // the same for people
+
+// An item request's Status by name: "ok", "ok, default", "unsupported", ...
+std::string StatusName(uint32_t status);
 
 // "0x" and the value in at least `digits` upper-case hex digits.
 std::string Hex(uint64_t value, int digits = 1);

@@ -19,8 +19,8 @@ namespace boardsim {
 
 namespace {
 
-// Room behind every request's Block: the largest block an item's Part names
-// is a few dozen bytes, and a Get writes its block without looking at
+// Room behind every request's Block: the largest block an item gives or
+// takes is a few dozen bytes, and a Get writes its block without looking at
 // BlockSize, so the room is generous.
 constexpr size_t kBlockRoomWords = 1024;
 
@@ -95,6 +95,11 @@ class Run {
     if (!protocol) throw std::runtime_error("call \"" + result.Request.Text + "\": BoardItemProtocol is not installed");
     const Call& call = result.Request;
     const uint16_t code = static_cast<uint16_t>(call.Argument);
+    if (const std::optional<SensorKind> kind = SensorKindOf(call.Op))
+      if (const Sensor* sensor = FindSensor(*kind, code)) {
+        const HostSlot* slot = FindSlot(image_.Exports(), sensor->ItemId);
+        result.SensorBuilt = slot && *slot->Slot;
+      }
     switch (call.Op) {
       case Operation::GetTemperature: result.Result = protocol->GetTemperature(code); break;
       case Operation::GetVoltage: result.Result = protocol->GetVoltage(code); break;
@@ -202,20 +207,27 @@ Outcome Simulate(const Options& options) {
 
   board.Trace().SetEnabled(options.Trace);
   EcWatch* watch = nullptr;
-  if (auto* ec = board.FindDevice<sim::EmbeddedController>(); ec && options.Trace)
-    watch = &board.Own(std::make_unique<EcWatch>(board, *ec));
+  if (auto* controller = board.FindDevice<sim::EmbeddedController>(); controller && options.Trace)
+    watch = &board.Own(std::make_unique<EcWatch>(board, *controller));
   const auto* monitor = board.FindDevice<sim::SioHardwareMonitor>();
-  auto bankNow = [&] { return monitor ? monitor->Bank() : uint8_t{0}; };
-  auto traceSince = [&](size_t mark, uint8_t bank) {
-    return TraceLog{board.Trace().Since(mark), watch ? watch->Since(mark) : std::vector<EcTransaction>{}, bank};
+  const auto* ec = board.FindDevice<sim::EmbeddedController>();
+  // Where a trace begins: its first access, the monitor bank and the EC fan
+  // selected then.
+  auto traceStart = [&] {
+    return TraceLog{{}, {}, monitor ? monitor->Bank() : uint8_t{0}, ec ? ec->Ram(0, EcFanSelect) : uint8_t{0}};
+  };
+  auto traceSince = [&](size_t mark, TraceLog log) {
+    log.Accesses = board.Trace().Since(mark);
+    if (watch) log.Ec = watch->Since(mark);
+    return log;
   };
 
   // What DriverEntry changed, apart from what the calls change after it.
   const ChangeRecorder entryRecorder(board);
   size_t mark = board.Trace().Mark();
-  uint8_t bank = bankNow();
+  TraceLog start = traceStart();
   outcome.EntryStatus = image.Start();
-  outcome.EntryTrace = traceSince(mark, bank);
+  outcome.EntryTrace = traceSince(mark, start);
   outcome.EntryChanges = entryRecorder.Collect();
   const ChangeRecorder recorder(board);
 
@@ -223,15 +235,17 @@ Outcome Simulate(const Options& options) {
   for (const Call& call : calls) {
     CallResult& result = outcome.Calls.emplace_back();
     result.Request = call;
+    const ChangeRecorder callRecorder(board);
     mark = board.Trace().Mark();
-    bank = bankNow();
+    start = traceStart();
     if (call.Op == Operation::Load)
       run.Load(result);
     else if (IsItemCall(call.Op))
       run.Item(result);
     else
       run.Protocol(result);
-    result.Trace = traceSince(mark, bank);
+    result.Trace = traceSince(mark, start);
+    result.CallChanges = callRecorder.Collect();
   }
 
   outcome.Instances = board.Firmware().CountInstances(ProtocolGuid);

@@ -38,6 +38,9 @@ struct TraceLog {
   // The hardware-monitor bank selected when the trace began, so each access
   // to ports 0x295/0x296 can name the bank it reaches.
   uint8_t HwmBank = 0;
+  // The EC fan selected when the trace began (page 0's 0x43), so each
+  // transaction on page 0's 0x44-0x5A can name the fan whose bank it reaches.
+  uint8_t EcFan = 0;
 };
 
 // An item's descriptor as GetDescriptor fills it; option names in order,
@@ -45,6 +48,9 @@ struct TraceLog {
 struct Descriptor {
   uint32_t Flags = 0, Default = 0;
   int32_t Base = 0;
+  // Base packs a code byte (bits 24-31) over the first value of the range.
+  uint32_t BaseValue() const { return static_cast<uint32_t>(Base) & 0xFFFFFF; }
+  uint8_t BaseCode() const { return static_cast<uint8_t>(static_cast<uint32_t>(Base) >> 24); }
   uint32_t Step = 0, Count = 0, Min = 0, Max = 0;
   std::optional<std::vector<std::optional<std::string>>> Options;  // none: no option list
 };
@@ -53,6 +59,8 @@ struct CallResult {
   Call Request;
   // Protocol operations: what the operation returned (none for SetTurboProfile).
   std::optional<uint32_t> Result;
+  // Sensor operations: whether the item behind the code was built.
+  bool SensorBuilt = true;
   // Load: what the second copy's DriverEntry returned.
   EFI_STATUS LoadStatus = EFI_SUCCESS;
   // Item calls: the item (internal items have no name), and the request as
@@ -64,8 +72,9 @@ struct CallResult {
   Descriptor ItemDescriptor;
   uint32_t Status = 0, Value = 0, BlockSize = 0;
   std::vector<uint32_t> Block;
-  // The board accesses the call made.
+  // The board accesses the call made, and what it changed.
   TraceLog Trace;
+  Changes CallChanges;
 };
 
 struct Outcome {
@@ -76,7 +85,9 @@ struct Outcome {
   std::vector<CallResult> Calls;
   size_t Instances = 0;  // BoardItemProtocol instances in the protocol database
   Changes EntryChanges;  // what DriverEntry changed
-  Changes BoardChanges;  // what the calls (or the survey's calls) changed
+  // What the calls (or the survey's calls) changed, from the board after
+  // DriverEntry to the board after the last call.
+  Changes BoardChanges;
   std::vector<std::string> UnexpectedCalls;  // firmware services the driver must not use
 };
 
