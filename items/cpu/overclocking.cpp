@@ -32,11 +32,14 @@ void OcSettingItem::Set(ItemRequest& request) { AcceptGetSet(request); }
 
 // Page 0 is written before page 1 although it should be selected already.
 void DramVoltageItem::Get(ItemRequest& request) {
-  EcWrite(EcPageSelect, EcPage0);
-  EcWrite(EcPageSelect, EcPage1);
-  const uint8_t high = EcRead(EcDramVoltageHigh);
-  const uint8_t low = EcRead(EcDramVoltageLow);
-  EcWrite(EcPageSelect, EcPage0);
+  EcSequence ec;
+  ec.Write(EcPageSelect, EcPage0);
+  uint8_t high, low;
+  {
+    EcPageScope page(ec, EcPage1);
+    high = ec.Read(EcDramVoltageHigh);
+    low = ec.Read(EcDramVoltageLow);
+  }
   request.Status = StatusOk;
   request.Value = (uint32_t{high} << 8 | low) - DramVoltageCodeOffset;
 }
@@ -59,10 +62,12 @@ bool WaitMicroseconds(uint32_t microseconds) {
 // No range check: the low 16 bits of the value plus the offset are written.
 void DramVoltageItem::Set(ItemRequest& request) {
   const uint32_t code = request.Value + DramVoltageCodeOffset;
-  EcWrite(EcPageSelect, EcPage1);
-  EcWrite(EcDramVoltageHigh, static_cast<uint8_t>(code >> 8));
-  EcWrite(EcDramVoltageLow, static_cast<uint8_t>(code));
-  EcWrite(EcPageSelect, EcPage0);
+  EcSequence ec;
+  {
+    EcPageScope page(ec, EcPage1);
+    ec.Write(EcDramVoltageHigh, static_cast<uint8_t>(code >> 8));
+    ec.Write(EcDramVoltageLow, static_cast<uint8_t>(code));
+  }
   // One lookup per write: without an HPET every reading would search for
   // it again, the 128 KiB RSDP search included.
   bool clockRuns = HpetFound();

@@ -108,10 +108,10 @@ void StepDown(TurboProfileItem& item) {
 
 // The controller's turbo state on page 2, cleared before every application.
 void ClearEcTurboState() {
-  EcWrite(EcPageSelect, EcPage2);
-  EcWrite(EcTurboState0, 0);
-  EcWrite(EcTurboState1, 0);
-  EcWrite(EcPageSelect, EcPage0);
+  EcSequence ec;
+  EcPageScope page(ec, EcPage2);
+  ec.Write(EcTurboState0, 0);
+  ec.Write(EcTurboState1, 0);
 }
 
 // Sets an item through the caller's request, which the item may change.

@@ -150,8 +150,10 @@ void EcFanRpmToleranceSet(ItemRequest& request) {
 }
 
 void GpuTemperatureSet(ItemRequest& request) {
-  EcWrite(EcPageSelect, EcPage2);
-  EcWrite(EcGpuTemperature, LowByte(request.Value));
-  EcWrite(EcPageSelect, EcPage0);
+  {
+    EcSequence ec;
+    EcPageScope page(ec, EcPage2);
+    ec.Write(EcGpuTemperature, LowByte(request.Value));
+  }
   request.Status = StatusOk;
 }

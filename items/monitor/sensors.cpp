@@ -191,10 +191,13 @@ StandbyVoltageSensor::StandbyVoltageSensor(const ItemDescriptor& descriptor) : B
 }
 
 void StandbyVoltageSensor::Get(ItemRequest& request) {
-  EcWrite(EcPageSelect, EcPage0);
-  const uint8_t high = EcRead(StandbyEcAddress(RegisterHigh));
-  const uint8_t low = EcRead(StandbyEcAddress(RegisterLow));
-  EcWrite(EcPageSelect, EcPage0);
+  EcSequence ec;
+  uint8_t high, low;
+  {
+    EcPageScope page(ec, EcPage0);
+    high = ec.Read(StandbyEcAddress(RegisterHigh));
+    low = ec.Read(StandbyEcAddress(RegisterLow));
+  }
   const uint32_t count = (static_cast<uint32_t>(high) << 8 | low) & kStandbyCountMask;
   Report(request, count * kStandbyMicrovoltsPerCount / 1000);
 }
