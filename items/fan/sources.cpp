@@ -59,8 +59,7 @@ uint8_t TemperatureSourceCode(ItemId source) {
 
 // Each controller reading selects its page (page 0 too) and selects page 0
 // again after its byte.
-uint8_t ReadFanTemperatureSource(ItemId source) {
-  EcSequence ec;
+uint8_t ReadFanTemperatureSource(ItemId source, EcSequence& ec) {
   switch (source) {
     case SourceGpu: {
       EcPageScope page(ec, EcPage2);
