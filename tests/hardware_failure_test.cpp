@@ -8,8 +8,6 @@
 // nothing that the operations on the other devices answer.
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <set>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -26,6 +24,7 @@
 #include "sim/image.h"
 #include "sim/oc_mailbox.h"
 #include "sim/pcie.h"
+#include "tests/call_checks.h"
 
 namespace {
 
@@ -120,38 +119,6 @@ BoardItem* ItemOf(const HostExports& exports, ItemId id) {
   return nullptr;
 }
 
-// Controller addresses written after a read of them timed out in the same
-// call, from the port traffic: a read whose result byte was never collected
-// before the next command is one that timed out.
-std::vector<uint8_t> RewrittenAfterTimedOutRead(const std::vector<sim::Access>& trace) {
-  enum class Step { Idle, ReadAddress, ReadResult, WriteAddress, WriteData };
-  Step step = Step::Idle;
-  uint8_t address = 0;
-  std::set<uint8_t> timedOut;
-  std::vector<uint8_t> rewritten;
-  for (const sim::Access& a : trace) {
-    const auto byte = static_cast<uint8_t>(a.Value);
-    if (a.Kind == sim::AccessKind::PortWrite && a.Address == EcCommandPort) {
-      if (step == Step::ReadResult) timedOut.insert(address);
-      step = byte == EcCommandRead ? Step::ReadAddress : byte == EcCommandWrite ? Step::WriteAddress : Step::Idle;
-    } else if (a.Kind == sim::AccessKind::PortWrite && a.Address == EcDataPort) {
-      if (step == Step::ReadAddress) {
-        address = byte;
-        step = Step::ReadResult;
-      } else if (step == Step::WriteAddress) {
-        address = byte;
-        step = Step::WriteData;
-      } else if (step == Step::WriteData) {
-        if (timedOut.count(address)) rewritten.push_back(address);
-        step = Step::Idle;
-      }
-    } else if (a.Kind == sim::AccessKind::PortRead && a.Address == EcDataPort && step == Step::ReadResult) {
-      step = Step::Idle;
-    }
-  }
-  return rewritten;
-}
-
 struct Outcome {
   uint32_t Status;
   uint32_t Value;
@@ -195,7 +162,7 @@ Outcome RunCall(const Call& call, const Fault* fault) {
     item->Get(request);
   else
     item->Set(request);
-  return {request.Status, request.Value, RewrittenAfterTimedOutRead(board.Trace().Entries())};
+  return {request.Status, request.Value, test::FindEcTimeOuts(board.Trace().Entries()).Rewritten};
 }
 
 class HardwareFailure : public ::testing::TestWithParam<std::tuple<Call, Fault>> {};
