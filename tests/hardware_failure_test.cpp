@@ -4,8 +4,9 @@
 // stuck past its bound) or the USB controller's mailbox (never answering,
 // stuck busy). A Get built on an answer that never came fails with Value 0;
 // a Set whose hardware did not take or confirm it fails; no controller byte
-// is written back after its read timed out; and a failing device changes
-// nothing that the operations on the other devices answer.
+// is written back after its read timed out; the controller is left on page
+// 0; and a failing device changes nothing that the operations on the other
+// devices answer.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -123,6 +124,7 @@ struct Outcome {
   uint32_t Status;
   uint32_t Value;
   std::vector<uint8_t> Rewritten;
+  uint8_t EcPage;  // selected when the call returned
 };
 
 // The call on a freshly loaded driver, with `fault` (none: a healthy board)
@@ -162,7 +164,8 @@ Outcome RunCall(const Call& call, const Fault* fault) {
     item->Get(request);
   else
     item->Set(request);
-  return {request.Status, request.Value, test::FindEcTimeOuts(board.Trace().Entries()).Rewritten};
+  return {request.Status, request.Value, test::FindEcTimeOuts(board.Trace().Entries()).Rewritten,
+          board.Device<sim::EmbeddedController>().Page()};
 }
 
 class HardwareFailure : public ::testing::TestWithParam<std::tuple<Call, Fault>> {};
@@ -174,6 +177,7 @@ TEST_P(HardwareFailure, IsReportedAndNeverWrittenBack) {
   const Outcome broken = RunCall(call, &fault);
   EXPECT_TRUE(broken.Rewritten.empty()) << "EC 0x" << std::hex << int{broken.Rewritten.front()}
                                         << " written back after its read timed out";
+  EXPECT_EQ(broken.EcPage, 0) << "page 0 selected again";
   if (call.Reaches != fault.Broken) {
     EXPECT_EQ(broken.Status, healthy.Status);
     EXPECT_EQ(broken.Value, healthy.Value);
