@@ -69,6 +69,16 @@ inline void GetByteValue(uint8_t byte, ItemRequest& request) {
   request.Value = byte;
   request.Status = StatusOk;
 }
+// The answer of a Get that reads hardware: the value when the hardware gave
+// it; when an answer never came, StatusFailed with Value 0, the answer that
+// carries no value (a time-out's byte is no reading).
+inline void ReportReading(ItemRequest& request, uint32_t value, bool answered) {
+  request.Value = answered ? value : 0;
+  request.Status = answered ? StatusOk : StatusFailed;
+}
+// The status of a Set that programs hardware: failed when the hardware did
+// not take or did not confirm it.
+inline void ReportTaken(ItemRequest& request, bool taken) { request.Status = taken ? StatusOk : StatusFailed; }
 
 class BoardItem {
  public:

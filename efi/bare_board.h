@@ -2,12 +2,12 @@
 // it creates as the board's own setup firmware would, and every answer
 // BoardItemProtocol must give there. The board has no hardware-monitor chip
 // (every read of the window at 0x0A00 gives 0xFF) and no embedded controller
-// (its status port reads 0xFF, so it never answers, every EC wait runs to its
-// bound and every EC read gives 0xFF). Each sensor row holds what its item
-// makes of those 0xFF bytes: a temperature of (int8_t)0xFF * 10 = -10, a
-// voltage of 255 steps times its factor, a fan count of 0xFFFF; the variables
-// below say no extension fan card is fitted, so its fans read 0 and its
-// temperatures -3000.
+// (its status port reads 0xFF, so it never answers and every EC wait runs to
+// its bound). Each window sensor row holds what its item makes of those 0xFF
+// bytes: a temperature of (int8_t)0xFF * 10 = -10, a voltage of 255 steps
+// times its factor, a fan count of 0xFFFF. The EC sensors have no reading
+// and answer 0. The variables below say no extension fan card is fitted, so
+// its fans read 0 and its temperatures -3000 without asking the EC.
 #pragma once
 
 #include <stdint.h>
@@ -52,7 +52,7 @@ struct SensorAnswer {
 inline constexpr SensorAnswer kSensorAnswers[] = {
     {Sensor::Temperature, 0x17F8, "CPU", static_cast<uint32_t>(-10)},
     {Sensor::Temperature, 0x17FA, "MotherBoard", static_cast<uint32_t>(-10)},
-    {Sensor::Temperature, 0x1830, "T_Sensor", static_cast<uint32_t>(-10)},
+    {Sensor::Temperature, 0x1830, "T_Sensor", 0},
     {Sensor::Temperature, 0x192D, "EXT_Sensor1", static_cast<uint32_t>(-3000)},
     {Sensor::Temperature, 0x192F, "EXT_Sensor2", static_cast<uint32_t>(-3000)},
     {Sensor::Temperature, 0x1931, "EXT_Sensor3", static_cast<uint32_t>(-3000)},
@@ -65,11 +65,11 @@ inline constexpr SensorAnswer kSensorAnswers[] = {
     {Sensor::Voltage, 0x181A, "CPU System Agent Voltage", 2040},
     {Sensor::Voltage, 0x181D, "CPU VCCIO Voltage", 2040},
     {Sensor::Voltage, 0x181F, "DRAM Voltage", 4080},
-    {Sensor::Voltage, 0x1828, "CPU Standby Voltage", 3199},
+    {Sensor::Voltage, 0x1828, "CPU Standby Voltage", 0},
     {Sensor::FanSpeed, 0x17FC, "CPU fan", 65535},
     {Sensor::FanSpeed, 0x17FE, "Chassis fan 1", 65535},
     {Sensor::FanSpeed, 0x1800, "Chassis fan 2", 65535},
-    {Sensor::FanSpeed, 0x1802, "CPU_OPT", 65535},
+    {Sensor::FanSpeed, 0x1802, "CPU_OPT", 0},
     {Sensor::FanSpeed, 0x1804, "Extension fan 1", 0},
     {Sensor::FanSpeed, 0x1806, "Extension fan 2", 0},
     {Sensor::FanSpeed, 0x1808, "Extension fan 3", 0},

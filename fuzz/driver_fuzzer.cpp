@@ -1,13 +1,16 @@
 // The driver on a fuzzed board under libFuzzer: the input chooses the setup
-// variables (absent, resized, patched), the embedded controller's mode, CMOS
-// bytes, processor registers, whether the HPET can be found and a sequence
-// of protocol and item calls, run
-// on a freshly loaded image. After DriverEntry and after every call the
-// checks of tests/call_checks.h must hold; a fault aborts with its message.
+// variables (absent, resized, patched), the embedded controller's mode,
+// whether the overclocking mailbox is stuck, CMOS bytes, processor
+// registers, whether the HPET can be found and a sequence of protocol and
+// item calls, run on a freshly loaded image. After DriverEntry and after
+// every call the checks of tests/call_checks.h must hold, and no Get may
+// report success with a value read from a device that did not answer; a
+// fault aborts with its message.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,6 +22,7 @@
 #include "sim/ec.h"
 #include "sim/hpet.h"
 #include "sim/image.h"
+#include "sim/oc_mailbox.h"
 #include "tests/call_checks.h"
 
 namespace {
@@ -53,7 +57,8 @@ void AddImageCoverage(const sim::DriverImage& image) {
   std::abort();
 }
 
-void BreakBoard(sim::Board& board, FuzzedDataProvider& in) {
+// Whether the board's overclocking mailbox never finishes a command.
+bool BreakBoard(sim::Board& board, FuzzedDataProvider& in) {
   for (const sim::SetupVariableInfo& v : sim::kSetupVariables) {
     const std::u16string name = sim::Utf16(v.Name);
     switch (in.ConsumeIntegralInRange(0, 3)) {
@@ -71,8 +76,10 @@ void BreakBoard(sim::Board& board, FuzzedDataProvider& in) {
   }
   auto& ec = board.Device<sim::EmbeddedController>();
   using Mode = sim::EmbeddedController::Mode;
-  const Mode modes[] = {Mode::Normal, Mode::Absent, Mode::StuckBusy, Mode::Slow};
+  const Mode modes[] = {Mode::Normal, Mode::Absent, Mode::StuckBusy, Mode::Slow, Mode::NeverReady, Mode::EarlyResult};
   ec.SetMode(in.PickValueInArray(modes), in.ConsumeIntegralInRange<uint32_t>(0, 40));
+  const bool mailboxStuck = in.ConsumeBool();
+  board.Device<sim::OverclockingMailbox>().SetStuck(mailboxStuck);
   for (int n = in.ConsumeIntegralInRange(0, 8); n > 0; --n) {
     const auto page = in.ConsumeIntegralInRange<uint8_t>(0, 2);
     ec.SetRam(page, in.ConsumeIntegralInRange<uint8_t>(0, 0xFE), in.ConsumeIntegral<uint8_t>());
@@ -91,6 +98,7 @@ void BreakBoard(sim::Board& board, FuzzedDataProvider& in) {
   }
   if (in.ConsumeBool())
     board.Cpu().SetSignature(in.ConsumeBool() ? in.PickValueInArray(kSignatures) : in.ConsumeIntegral<uint32_t>());
+  return mailboxStuck;
 }
 
 uint32_t Value(FuzzedDataProvider& in) {
@@ -99,9 +107,10 @@ uint32_t Value(FuzzedDataProvider& in) {
 
 // One item call through its slot, with a block the item can take: Gets that
 // write their block whatever its size get at least their stated room.
-void CallItem(const HostSlot& slot, FuzzedDataProvider& in) {
+// Returns the status of a Get that was made.
+std::optional<uint32_t> CallItem(const HostSlot& slot, FuzzedDataProvider& in) {
   BoardItem* item = *slot.Slot;
-  if (!item) return;
+  if (!item) return std::nullopt;
   const bool set = in.ConsumeBool();
   size_t words = in.ConsumeIntegralInRange<size_t>(0, kMaxBlockWords);
   if (const test::BlockRoom* room = set ? nullptr : test::GetBlockRoom(slot))
@@ -115,10 +124,12 @@ void CallItem(const HostSlot& slot, FuzzedDataProvider& in) {
     request.Block = block.data();
     request.BlockSize = in.ConsumeIntegralInRange<uint32_t>(0, static_cast<uint32_t>(4 * words));
   }
-  if (set)
+  if (set) {
     item->Set(request);
-  else
-    item->Get(request);
+    return std::nullopt;
+  }
+  item->Get(request);
+  return request.Status;
 }
 
 void CallProtocol(BoardItemProtocol& protocol, FuzzedDataProvider& in) {
@@ -148,7 +159,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   sim::Board board;
   sim::ConfigureDefaultBoard(board);
   FuzzedDataProvider in(data, size);
-  BreakBoard(board, in);
+  const bool mailboxStuck = BreakBoard(board, in);
 
   sim::DriverImage image(board);
   const HostExports& exports = image.Exports();
@@ -167,11 +178,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const HostSlot* slot =
         itemCall ? &exports.Slots[in.ConsumeIntegralInRange<uint32_t>(0, exports.SlotCount - 1)] : nullptr;
     checker.Before();
+    std::optional<uint32_t> getStatus;
     if (slot)
-      CallItem(*slot, in);
+      getStatus = CallItem(*slot, in);
     else
       CallProtocol(*protocol, in);
     faults = checker.After(slot);
+    if (getStatus)
+      for (std::string& fault : checker.GetFaults(*getStatus, mailboxStuck)) faults.push_back(std::move(fault));
     if (faults.empty()) continue;
     char where[48];
     std::snprintf(where, sizeof(where), "call %zu (%s 0x%08X)", n, slot ? "item" : "protocol", slot ? slot->Id : 0);

@@ -58,11 +58,22 @@ uint8_t EcRead(uint8_t address) {
   return value;
 }
 
-void EcWrite(uint8_t address, uint8_t value) {
+bool EcTryWrite(uint8_t address, uint8_t value) {
   EcPolls polls;
-  if (polls.Send(EcCommandPort, EcCommandWrite) && polls.Send(EcDataPort, address)) polls.Send(EcDataPort, value);
+  return polls.Send(EcCommandPort, EcCommandWrite) && polls.Send(EcDataPort, address) &&
+         polls.Send(EcDataPort, value);
 }
 
-void EcUpdateBits(uint8_t address, uint8_t clear, uint8_t set) {
-  EcWrite(address, static_cast<uint8_t>((EcRead(address) & ~clear) | set));
+void EcWrite(uint8_t address, uint8_t value) { EcTryWrite(address, value); }
+
+bool EcUpdateBits(uint8_t address, uint8_t clear, uint8_t set) {
+  uint8_t value = 0;
+  if (!EcTryRead(address, value)) return false;
+  return EcTryWrite(address, static_cast<uint8_t>((value & ~clear) | set));
+}
+
+uint8_t EcSequence::Read(uint8_t address) {
+  uint8_t value = 0xFF;
+  TryRead(address, value);
+  return value;
 }

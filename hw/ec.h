@@ -29,12 +29,51 @@ bool EcWaitWriteData(uint8_t data);
 // floating bus reads. Neither reads or changes the selected page.
 uint8_t EcRead(uint8_t address);
 void EcWrite(uint8_t address, uint8_t value);
-// EcRead for a caller that must tell a byte from a time-out (a poll loop on
-// a controller byte): false when the transaction was abandoned, `value`
-// then untouched.
+// The same transactions for a caller that must tell a finished one from a
+// time-out: false when the transaction was abandoned (a read's `value` is
+// then untouched).
 bool EcTryRead(uint8_t address, uint8_t& value);
+bool EcTryWrite(uint8_t address, uint8_t value);
 
 // Read-modify-write of one RAM byte: clears `clear`, sets `set` and writes
-// the byte back, two transactions. A read whose wait ran out yields 0xFF, and
-// the write goes ahead with that byte, as a floating bus would have it.
-void EcUpdateBits(uint8_t address, uint8_t clear, uint8_t set);
+// the byte back, two transactions. A read that timed out writes nothing: a
+// byte that never came is not written back. False when either transaction
+// timed out.
+bool EcUpdateBits(uint8_t address, uint8_t clear, uint8_t set);
+
+// The transactions of one item operation, each as its free function does it,
+// remembering whether every one of them finished: the operation goes on
+// through a time-out as it would through a finished transaction, and reports
+// at its end whether the controller answered. A read that timed out yields
+// 0xFF, as EcRead does.
+class EcSequence {
+ public:
+  uint8_t Read(uint8_t address);
+  bool TryRead(uint8_t address, uint8_t& value) { return Note(EcTryRead(address, value)); }
+  void Write(uint8_t address, uint8_t value) { Note(EcTryWrite(address, value)); }
+  void UpdateBits(uint8_t address, uint8_t clear, uint8_t set) { Note(EcUpdateBits(address, clear, set)); }
+  // Every transaction so far finished.
+  bool Answered() const { return answered_; }
+
+ private:
+  bool Note(bool finished) {
+    answered_ = answered_ && finished;
+    return finished;
+  }
+
+  bool answered_ = true;
+};
+
+// Selects a page of controller RAM for the accesses of one scope and page 0
+// again when the scope ends, on every path: between operations page 0 is
+// selected. Both writes count in the sequence.
+class EcPageScope {
+ public:
+  EcPageScope(EcSequence& ec, uint8_t page) : ec_(ec) { ec_.Write(EcPageSelect, page); }
+  ~EcPageScope() { ec_.Write(EcPageSelect, EcPage0); }
+  EcPageScope(const EcPageScope&) = delete;
+  EcPageScope& operator=(const EcPageScope&) = delete;
+
+ private:
+  EcSequence& ec_;
+};

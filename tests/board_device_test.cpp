@@ -124,14 +124,15 @@ INSTANTIATE_TEST_SUITE_P(Values, Watchdog,
                          test::PrintedName());
 
 // The watchdog is written only: Get is unsupported and never reads it. With
-// no controller the Set still ends, by the EC's bounds, with status 1.
+// no controller the Set still ends, by the EC's bounds, and reports that
+// the controller did not take it.
 TEST_F(DriverTest, WatchdogIsNeverReadAndAnAbsentControllerCannotHangIt) {
   ASSERT_EQ(Start(), EFI_SUCCESS);
   const size_t mark = board.Trace().Mark();
   EXPECT_EQ(Get(Item(kWatchdog)).Status, StatusUnsupported);
   EXPECT_TRUE(board.Trace().Since(mark).empty());
   board.Device<sim::EmbeddedController>().SetMode(sim::EmbeddedController::Mode::Absent);
-  EXPECT_EQ(Set(Item(kWatchdog), 8).Status, StatusOk);
+  EXPECT_EQ(Set(Item(kWatchdog), 8).Status, StatusFailed);
 }
 
 // ---- USB battery charging ----
@@ -324,8 +325,8 @@ INSTANTIATE_TEST_SUITE_P(Boards, UsbChargingNoBus,
                                            NoBusCase{"no window (reads float)", 2, 2, false, 0xFF}),
                          test::PrintedName());
 
-// Whatever fails to answer, each wait ends after its bound and nothing more
-// is written to the controller; status 1.
+// Whatever fails to answer, each wait ends after its bound, nothing more
+// is written to the controller, and the Set reports the abandoned apply.
 class UsbChargingFault : public UsbCharging {
  protected:
   // The control-byte reads and the writes of one apply to the controller on
@@ -336,7 +337,7 @@ class UsbChargingFault : public UsbCharging {
   };
   Counts Apply() {
     const size_t mark = board.Trace().Mark();
-    EXPECT_EQ(SetUsb(1, ApplyFlag).Status, StatusOk);
+    EXPECT_EQ(SetUsb(1, ApplyFlag).Status, StatusFailed);
     Counts counts;
     for (const Access& a : board.Trace().Since(mark)) {
       if (a.Kind == AccessKind::MemRead && a.Address == 0xF82000E0) ++counts.ControlReads;

@@ -157,7 +157,8 @@ TEST_F(BoardFileTest, SuperIoBanksTakeTheirRegistersAndTheFanSourceReadsThem) {
   EXPECT_TRUE(monitor.Writes().empty());
 
   test::LibraryOnBoard library(board);
-  EXPECT_EQ(ReadFanTemperatureSource(SourceCpu), 0x3C);
+  EcSequence ec;
+  EXPECT_EQ(ReadFanTemperatureSource(SourceCpu, ec), 0x3C);
 }
 
 // A [memory] address in a device's range is written through the device, as

@@ -688,7 +688,7 @@ INSTANTIATE_TEST_SUITE_P(
                       EXPECT_EQ(doc["calls"][1]["result"], 900) << "another fan's bank is untouched";
                     }},
         DriverReads{"EcNeverReady", "[ec]\nmode = \"never_ready\"\n", {"--call", "GetTemperature 0x1830"}, false,
-                    [](const json& doc) { EXPECT_EQ(doc["calls"][0]["result"], static_cast<uint32_t>(-10)); }},
+                    [](const json& doc) { EXPECT_EQ(doc["calls"][0]["result"], 0) << "no reading"; }},
         DriverReads{"EcEarlyResult", "[ec]\nmode = \"early_result\"\npolls = 3\n[ec.page0]\n0x3D = 0x2A\n",
                     {"--call", "GetTemperature 0x1830"}, false,
                     [](const json& doc) { EXPECT_EQ(doc["calls"][0]["result"], 420); }},
@@ -707,7 +707,8 @@ INSTANTIATE_TEST_SUITE_P(
                     [](const json& doc) {
                       const json& item = CatalogueEntry(doc, kGraphicsFrequency);
                       EXPECT_EQ(item["flags"], 0x40000000) << item;
-                      EXPECT_EQ(item["value"], 0xFFFFFFFFu);
+                      EXPECT_EQ(item["status"], StatusFailed);
+                      EXPECT_EQ(item["value"], 0);
                     }},
         DriverReads{"HpetStopped", "[hpet]\nrunning = false\n", kDramSet, true,
                     [](const json& doc) {

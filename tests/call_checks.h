@@ -1,22 +1,70 @@
 // What one call of a loaded driver may do to its board, checked after the
 // call: variable bytes written only inside the fields the call may reach,
-// every pool buffer freed, no firmware service outside the driver's few, and
-// a bounded number of port and memory accesses. The fault-matrix test and
-// the driver fuzz target share it.
+// every pool buffer freed, no firmware service outside the driver's few, a
+// bounded number of port and memory accesses, and no embedded-controller
+// byte written back after its read timed out; and a Get that reports
+// success rests on no device that did not answer. The fault-matrix test,
+// the hardware-failure table and the driver fuzz target share it.
 #pragma once
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <map>
 #include <set>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "core/item.h"
 #include "host/host_exports.h"
+#include "hw/ec_map.h"
 #include "sim/board.h"
 
 namespace test {
+
+// The embedded-controller reads of a stretch of trace that timed out (the
+// address was handed over, and the result never collected before the next
+// command), and the addresses written after a read of theirs timed out.
+struct EcTimeOuts {
+  std::set<uint8_t> TimedOutReads;
+  std::vector<uint8_t> Rewritten;
+};
+
+inline EcTimeOuts FindEcTimeOuts(const std::vector<sim::Access>& trace) {
+  enum class Step { Idle, ReadAddress, ReadResult, WriteAddress, WriteData };
+  Step step = Step::Idle;
+  uint8_t address = 0;
+  EcTimeOuts found;
+  for (const sim::Access& a : trace) {
+    const auto byte = static_cast<uint8_t>(a.Value);
+    if (a.Kind == sim::AccessKind::PortWrite && a.Address == EcCommandPort) {
+      if (step == Step::ReadResult) found.TimedOutReads.insert(address);
+      step = byte == EcCommandRead ? Step::ReadAddress : byte == EcCommandWrite ? Step::WriteAddress : Step::Idle;
+    } else if (a.Kind == sim::AccessKind::PortWrite && a.Address == EcDataPort) {
+      if (step == Step::ReadAddress) {
+        address = byte;
+        step = Step::ReadResult;
+      } else if (step == Step::WriteAddress) {
+        address = byte;
+        step = Step::WriteData;
+      } else if (step == Step::WriteData) {
+        if (found.TimedOutReads.count(address)) found.Rewritten.push_back(address);
+        step = Step::Idle;
+      }
+    } else if (a.Kind == sim::AccessKind::PortRead && a.Address == EcDataPort && step == Step::ReadResult) {
+      step = Step::Idle;
+    }
+  }
+  if (step == Step::ReadResult) found.TimedOutReads.insert(address);
+  return found;
+}
+
+inline std::string Hex(uint32_t value) {
+  char text[11];
+  std::snprintf(text, sizeof(text), "0x%X", value);
+  return text;
+}
 
 // Port and memory accesses one call may make. The worst legitimate calls
 // measured are DRAM-voltage Sets: 274,208 accesses with no embedded
@@ -25,6 +73,9 @@ namespace test {
 // whole RSDP searches leave room for both, and stop a lookup on every clock
 // reading (13 million reads) or a wait without its bound.
 inline constexpr uint64_t kCallAccessBound = 4 * 0x20000;
+
+// The overclocking mailbox's register; bit 63 of a write runs a command.
+inline constexpr uint32_t kMailboxMsr = 0x150;
 
 // Items whose Set also sets other items (a profile writes the settings it
 // names, a switch clears the ratios it replaces), as the fault matrix found
@@ -101,6 +152,25 @@ class CallChecker {
     for (size_t i = unexpected_; i < unexpected.size(); ++i) faults.push_back("firmware call " + unexpected[i]);
     const uint64_t accesses = Accesses();
     if (accesses > kCallAccessBound) faults.push_back(std::to_string(accesses) + " port and memory accesses");
+    for (const uint8_t address : FindEcTimeOuts(board_.Trace().Since(0)).Rewritten)
+      faults.push_back("EC " + Hex(address) + " written back after its read timed out");
+    return faults;
+  }
+
+  // What a Get that reported `status` since Before() did wrong: success with
+  // a value read from a device that did not answer, an EC read that timed
+  // out or, with `mailboxStuck`, a command to an overclocking mailbox that
+  // never finishes one.
+  std::vector<std::string> GetFaults(uint32_t status, bool mailboxStuck) const {
+    std::vector<std::string> faults;
+    if (status != StatusOk && status != StatusOkDefault) return faults;
+    const std::vector<sim::Access> trace = board_.Trace().Since(0);
+    for (const uint8_t address : FindEcTimeOuts(trace).TimedOutReads)
+      faults.push_back("success after the read of EC " + Hex(address) + " timed out");
+    const bool commanded = std::any_of(trace.begin(), trace.end(), [](const sim::Access& a) {
+      return a.Kind == sim::AccessKind::MsrWrite && a.Address == kMailboxMsr && (a.Value >> 63) != 0;
+    });
+    if (mailboxStuck && commanded) faults.push_back("success from a mailbox command that never finished");
     return faults;
   }
 

@@ -203,7 +203,9 @@ TEST_F(EcTest, NotifyCommandHandsOverItsTwoDataBytes) {
 // Controllers that never answer, or answer too slowly: each operation makes
 // at most EcPollLimit status reads, and a transaction that runs out writes no
 // further byte of it. Without a controller the first status read ends it.
-enum class Op { Read, Write, Command, Data };
+// A read-modify-write is two operations, and writes nothing back when its
+// read ran out.
+enum class Op { Read, Write, Command, Data, Update };
 
 struct BoundCase {
   const char* Name;
@@ -212,7 +214,7 @@ struct BoundCase {
   Op Operation;
   uint32_t StatusReads;
   uint32_t Writes;
-  bool Completed;  // the read returned the byte, the write reached RAM, the byte was taken
+  bool Completed;  // the read returned the byte, the write reached RAM, the byte was taken; as reported
 };
 
 void PrintTo(const BoundCase& c, std::ostream* os) { *os << c.Name; }
@@ -235,18 +237,23 @@ TEST_P(EcBoundTest, EveryOperationEndsWithinTheBound) {
       }
       break;
     case Op::Write:
-      EcWrite(0x3D, 0x77);
-      completed = ec.Ram(0, 0x3D) == 0x77;
+      completed = EcTryWrite(0x3D, 0x77);
+      EXPECT_EQ(ec.Ram(0, 0x3D) == 0x77, completed);
       break;
     case Op::Command: completed = EcWaitWriteCommand(VrmChangeNotify); break;
     case Op::Data: completed = EcWaitWriteData(0x12); break;
+    case Op::Update:
+      completed = EcUpdateBits(0x3D, 0x0F, 0x50);
+      EXPECT_EQ(ec.Ram(0, 0x3D), completed ? 0x70 : 0x2A);
+      break;
   }
   const size_t statusReads = Count(mark, sim::AccessKind::PortRead, EcCommandPort);
-  EXPECT_LE(statusReads, EcPollLimit);
+  EXPECT_LE(statusReads, (c.Operation == Op::Update ? 2 : 1) * EcPollLimit);
   EXPECT_EQ(statusReads, c.StatusReads);
   EXPECT_EQ(Count(mark, sim::AccessKind::PortWrite, EcDataPort) + Count(mark, sim::AccessKind::PortWrite, EcCommandPort),
             c.Writes);
-  EXPECT_EQ(Count(mark, sim::AccessKind::PortRead, EcDataPort), c.Operation == Op::Read && c.Completed ? 1u : 0u);
+  const bool reads = c.Operation == Op::Read || c.Operation == Op::Update;
+  EXPECT_EQ(Count(mark, sim::AccessKind::PortRead, EcDataPort), reads && c.Completed ? 1u : 0u);
   EXPECT_EQ(completed, c.Completed);
   if (c.Operation == Op::Read && !c.Completed) {
     EXPECT_EQ(read, 0x5A) << "a time-out leaves the caller's byte alone";
@@ -278,7 +285,11 @@ INSTANTIATE_TEST_SUITE_P(
         BoundCase{"Slow600Read", Mode::Slow, 600, Op::Read, kBound, 2, false},
         BoundCase{"Slow600Write", Mode::Slow, 600, Op::Write, kBound, 2, false},
         BoundCase{"Slow600Command", Mode::Slow, 600, Op::Command, 1 + 601, 1, true},
-        BoundCase{"Slow1000Data", Mode::Slow, 1000, Op::Data, kBound, 1, false}),
+        BoundCase{"Slow1000Data", Mode::Slow, 1000, Op::Data, kBound, 1, false},
+        BoundCase{"NormalUpdate", Mode::Normal, 0, Op::Update, 5 + 6, 5, true},
+        BoundCase{"AbsentUpdate", Mode::Absent, 0, Op::Update, 1, 0, false},
+        BoundCase{"NeverReadyUpdate", Mode::NeverReady, 0, Op::Update, kBound, 2, false},
+        BoundCase{"Slow300Update", Mode::Slow, 300, Op::Update, 1 + 301 + 1 + 301 + 300 + 3 * (1 + 301), 5, true}),
     [](const ::testing::TestParamInfo<BoundCase>& info) { return std::string(info.param.Name); });
 
 }  // namespace

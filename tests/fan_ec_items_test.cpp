@@ -104,7 +104,9 @@ TEST_F(EcFanTest, GpuTemperatureIsTheSourceItFeeds) {
     EXPECT_EQ(Set(Item(kGpuTemperature), value, 0).Status, StatusOk);
     EXPECT_EQ(EcWrites(), (std::vector<EcWriteOp>{{0, 0xFF, 2}, {2, 0x3D, static_cast<uint8_t>(value)}, {2, 0xFF, 0}}));
     SimAttachPlatform(board.PlatformOps());
-    EXPECT_EQ(ReadFanTemperatureSource(SourceGpu), degrees);
+    EcSequence ec;
+    EXPECT_EQ(ReadFanTemperatureSource(SourceGpu, ec), degrees);
+    EXPECT_TRUE(ec.Answered());
     SimAttachPlatform(nullptr);
   }
 }

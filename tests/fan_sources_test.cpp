@@ -101,7 +101,9 @@ TEST_F(FanSourceTest, ReadingsInWholeDegrees) {
       case ReadingCase::Bank0: Hwm().SetRegister(0, c.Address, c.Byte); break;
     }
     Hwm().SetBankSelect(0x05);
-    EXPECT_EQ(ReadFanTemperatureSource(c.Source), c.Degrees);
+    EcSequence ec;
+    EXPECT_EQ(ReadFanTemperatureSource(c.Source, ec), c.Degrees);
+    EXPECT_TRUE(ec.Answered());
     EXPECT_EQ(Ec().Page(), 0);
     if (c.Where == ReadingCase::Bank0) {
       EXPECT_EQ(Hwm().Bank(), 0);
@@ -111,7 +113,8 @@ TEST_F(FanSourceTest, ReadingsInWholeDegrees) {
 
 TEST_F(FanSourceTest, SetUpAWritesTheWholeSetUpByte) {
   Ec().SetRam(0, EcTemperatureSetup, 0x81);
-  ReadFanTemperatureSource(SourcePch);
+  EcSequence ec;
+  ReadFanTemperatureSource(SourcePch, ec);
   EXPECT_EQ(Ec().Ram(0, EcTemperatureSetup), EcTemperatureSetupAll);
   EXPECT_EQ(Ec().Ram(0, EcTemperatureSetupClear), 0);
 }
@@ -119,7 +122,8 @@ TEST_F(FanSourceTest, SetUpAWritesTheWholeSetUpByte) {
 TEST_F(FanSourceTest, ExtensionSensorOfAnUnpreparedCardReadsZeroAndWritesNothing) {
   Ec().SetRam(0, EcExtCardControl, 0x7F);
   Ec().ClearLog();
-  EXPECT_EQ(ReadFanTemperatureSource(SourceExtSensor1), 0);
+  EcSequence ec;
+  EXPECT_EQ(ReadFanTemperatureSource(SourceExtSensor1, ec), 0);
   EXPECT_EQ(EcWrites(), 0u);
   ASSERT_EQ(Ec().Log().size(), 1u);
   EXPECT_EQ(Ec().Log()[0].Address, EcExtCardControl);

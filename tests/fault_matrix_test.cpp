@@ -1,10 +1,13 @@
 // Every item's Get and Set with edge values, every flag combination and
 // null and one-word blocks, on boards that lack what items rely on: no
-// embedded controller, no setup variables. No call may crash, write a
-// variable byte outside what it may reach, keep a pool buffer, call a
-// firmware service the driver does not use, or exceed its access bound; a
-// status is one of the four; and a Get that could not read its variable, or
-// a Set that could not store the value, must not report success.
+// embedded controller, one that takes bytes but never answers, an
+// overclocking mailbox that never finishes, no setup variables. No call may
+// crash, write a variable byte outside what it may reach, keep a pool
+// buffer, call a firmware service the driver does not use, exceed its access
+// bound or write an EC byte back after its read timed out; a status is one
+// of the four; a Get that could not read its variable, or a Set that could
+// not store the value, must not report success; and no Get reports success
+// with a value read from a device that did not answer.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -16,6 +19,7 @@
 #include "sim/default_board.h"
 #include "sim/ec.h"
 #include "sim/image.h"
+#include "sim/oc_mailbox.h"
 #include "tests/call_checks.h"
 #include "tests/fixture.h"
 
@@ -45,6 +49,7 @@ bool NeedsVariable(const HostSlot& slot, bool set) {
 struct FaultyBoard {
   const char* Name;
   void (*Break)(sim::Board& board);
+  bool MailboxStuck = false;
 };
 
 void PrintTo(const FaultyBoard& b, std::ostream* os) { *os << b.Name; }
@@ -56,6 +61,9 @@ void RemoveSetupVariables(sim::Board& board) {
 constexpr FaultyBoard kBoards[] = {
     {"EcAbsent",
      [](sim::Board& b) { b.Device<sim::EmbeddedController>().SetMode(sim::EmbeddedController::Mode::Absent); }},
+    {"EcNeverReady",
+     [](sim::Board& b) { b.Device<sim::EmbeddedController>().SetMode(sim::EmbeddedController::Mode::NeverReady); }},
+    {"MailboxStuck", [](sim::Board& b) { b.Device<sim::OverclockingMailbox>().SetStuck(true); }, true},
     {"NoVariables", RemoveSetupVariables},
 };
 
@@ -110,7 +118,10 @@ TEST_P(FaultMatrix, EveryItemGetAndSetStaysWithinItsBounds) {
               item->Set(request);
             else
               item->Get(request);
-            const std::vector<std::string> faults = checker.After(&slot);
+            std::vector<std::string> faults = checker.After(&slot);
+            if (!set)
+              for (std::string& fault : checker.GetFaults(request.Status, GetParam().MailboxStuck))
+                faults.push_back(std::move(fault));
             if (checker.Accesses() > worst) {
               worst = checker.Accesses();
               worstCall = std::string(set ? "Set " : "Get ") + HexId(slot.Id);

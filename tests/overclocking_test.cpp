@@ -355,19 +355,21 @@ TEST_F(OcTest, DramVoltageSetIsNotRangeChecked) {
 }
 
 // Each pass waits just over 10 us on the HPET before it reads the status;
-// a change that never ends costs 200 passes, and the status is 1 both ways.
+// a change that never ends costs 200 passes and is reported as not confirmed.
 TEST_F(OcTest, DramVoltageWaitsAtMost200Passes) {
   struct Case {
     uint8_t Status;
     size_t Passes;
+    uint32_t Reported;
   };
   ASSERT_EQ(Start(), EFI_SUCCESS);
-  for (const Case c : {Case{0x00, 1}, Case{0xF7, 1}, Case{0x08, 200}, Case{0xFF, 200}}) {
+  for (const Case c : {Case{0x00, 1, StatusOk}, Case{0xF7, 1, StatusOk}, Case{0x08, 200, StatusFailed},
+                       Case{0xFF, 200, StatusFailed}}) {
     SCOPED_TRACE(c.Status);
     Ec().SetRam(0, 0xD0, c.Status);
     Ec().ClearLog();
     const uint64_t before = Hpet().Counter();
-    EXPECT_EQ(Set(Item(kDramVoltage), 30).Status, StatusOk);
+    EXPECT_EQ(Set(Item(kDramVoltage), 30).Status, c.Reported);
     const double waited = static_cast<double>(Hpet().Counter() - before) * sim::Hpet::kDefaultPeriod / 1e9;
     EXPECT_EQ(EcReadsOf(0xD0), c.Passes);
     EXPECT_GT(waited, 10.0 * static_cast<double>(c.Passes));
@@ -377,7 +379,8 @@ TEST_F(OcTest, DramVoltageWaitsAtMost200Passes) {
 }
 
 // A controller that does not answer the status read ends the wait there:
-// the write costs its four transactions and one read's budget, not 200.
+// the write costs its four transactions and one read's budget, not 200, and
+// fails.
 TEST_F(OcTest, DramVoltageWaitEndsWhenTheControllerDoesNotAnswer) {
   using Mode = sim::EmbeddedController::Mode;
   ASSERT_EQ(Start(), EFI_SUCCESS);
@@ -385,7 +388,7 @@ TEST_F(OcTest, DramVoltageWaitEndsWhenTheControllerDoesNotAnswer) {
     SCOPED_TRACE(static_cast<int>(mode));
     Ec().SetMode(mode);
     const size_t mark = board.Trace().Mark();
-    EXPECT_EQ(Set(Item(kDramVoltage), 30).Status, StatusOk);
+    EXPECT_EQ(Set(Item(kDramVoltage), 30).Status, StatusFailed);
     size_t statusReads = 0;
     for (const sim::Access& a : board.Trace().Since(mark))
       statusReads += a.Kind == sim::AccessKind::PortRead && a.Address == EcCommandPort;
@@ -424,7 +427,8 @@ class DramVoltageClock : public OcTest, public ::testing::WithParamInterface<Clo
 
 // Without a running clock the first pass gives up waiting after its bound
 // of readings (or at once, when no clock was found) and the remaining passes
-// only read the status: the write ends, with status 1 and page 0. Every
+// only read the status: the write ends, on page 0, and with the change never
+// confirmed it fails. Every
 // write looks for the clock once, so a second write costs the same.
 TEST_P(DramVoltageClock, WithoutAClockTheWaitEndsByItsBound) {
   GetParam().Break(board);
@@ -435,7 +439,7 @@ TEST_P(DramVoltageClock, WithoutAClockTheWaitEndsByItsBound) {
     SCOPED_TRACE(write);
     Ec().ClearLog();
     const uint64_t reads = board.Memory().Reads();
-    EXPECT_EQ(Set(Item(kDramVoltage), 30, 3).Status, StatusOk);
+    EXPECT_EQ(Set(Item(kDramVoltage), 30, 3).Status, StatusFailed);
     EXPECT_EQ(EcReadsOf(0xD0), DramVoltagePasses);
     EXPECT_EQ(Ec().Page(), 0);
     EXPECT_LE(board.Memory().Reads() - reads, GetParam().MemoryReads);
@@ -569,13 +573,14 @@ struct RatioRead {
   uint32_t Value1;    // parameter 1's value in the processor
   uint32_t Reported;
   uint64_t Reads;
+  uint32_t Status = StatusOk;
 };
 
 class GraphicsRead : public OcTest, public ::testing::WithParamInterface<RatioRead> {};
 
 // One exchange of command 0x10 with parameter 1; the value is the answer's
 // low 32 bits less one, unmasked. A mailbox that never finishes is read
-// 10000 times and the still-busy word (its data 0) answers.
+// 10000 times and gives no value: the Get fails with Value 0.
 TEST_P(GraphicsRead, AsksParameter1Only) {
   const RatioRead& c = GetParam();
   Mailbox().SetValue(1, c.Value1);
@@ -585,7 +590,7 @@ TEST_P(GraphicsRead, AsksParameter1Only) {
   const uint64_t reads = Mailbox().Reads();
   const size_t commands = Mailbox().Commands().size();
   const ItemRequest r = Get(Item(kGraphicsFrequency));
-  EXPECT_EQ(r.Status, StatusOk);
+  EXPECT_EQ(r.Status, c.Status);
   EXPECT_EQ(r.Value, c.Reported);
   EXPECT_EQ(Mailbox().Reads() - reads, c.Reads);
   EXPECT_EQ(std::vector<uint64_t>(Mailbox().Commands().begin() + commands, Mailbox().Commands().end()),
@@ -603,7 +608,7 @@ void PrintTo(const RatioRead& c, std::ostream* os) {
 INSTANTIATE_TEST_SUITE_P(Answers, GraphicsRead,
                          ::testing::Values(RatioRead{0, false, 0x10, 15, 1}, RatioRead{0, false, 0, 0xFFFFFFFF, 1},
                                            RatioRead{5, false, 0x16, 21, 6},
-                                           RatioRead{0, true, 0x16, 0xFFFFFFFF, MailboxReadLimit}),
+                                           RatioRead{0, true, 0x16, 0, MailboxReadLimit, StatusFailed}),
                          test::PrintedName());
 
 // Command 0x11 with data value + 1, parameter 1 and then 3, then the low

@@ -3,6 +3,7 @@
 // the notice with its mask bytes), the read-back searches, the manual
 // frequency that gates spread spectrum, refused indexes past a code table, a
 // controller that does not answer, and the chain with its descriptors.
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -329,22 +330,26 @@ void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.Name; }
 
 class VrmFaultyController : public VrmTest, public ::testing::WithParamInterface<FaultCase> {};
 
-// Every Get and Set returns with status 1 within one poll bound per
-// controller operation it makes (page select, each register, the notice's
-// three bytes). No transaction completes, so no data byte is ever sent: above
-// all none after a notice command the controller did not take.
+// Every Get and Set returns within one poll bound per controller operation
+// it makes (page select, each register, the notice's three bytes). No
+// transaction completes, so no data byte is ever sent: above all none after a
+// notice command the controller did not take. Every Set fails; a Get fails
+// with Value 0 where it reads codes back, and elsewhere answers the value
+// last set.
 TEST_P(VrmFaultyController, BoundsEveryCallAndSendsNoStrayData) {
   Ec().SetMode(GetParam().EcMode, GetParam().Polls);
+  const ItemId readsBack[] = {kLoadLine, kCurrentCapability, kPhaseControl, kGraphicsLoadLine, kGraphicsCurrent};
   for (ItemId id : kSettings) {
     BoardItem* item = Item(id);
     size_t mark = Mark();
-    EXPECT_EQ(Set(item, 1).Status, StatusOk) << std::hex << id;
+    EXPECT_EQ(Set(item, 1).Status, StatusFailed) << std::hex << id;
     EXPECT_LE(StatusReadsSince(mark), (1 + 4 + 3) * EcPollLimit) << std::hex << id;
     EXPECT_EQ(WritesSince(mark, EcDataPort), 0u) << std::hex << id;
     mark = Mark();
     const ItemRequest get = Get(item);
-    EXPECT_EQ(get.Status, StatusOk) << std::hex << id;
-    EXPECT_EQ(get.Value, 1u) << std::hex << id;
+    const bool failed = std::find(std::begin(readsBack), std::end(readsBack), id) != std::end(readsBack);
+    EXPECT_EQ(get.Status, failed ? StatusFailed : StatusOk) << std::hex << id;
+    EXPECT_EQ(get.Value, failed ? 0u : 1u) << std::hex << id;
     EXPECT_LE(StatusReadsSince(mark), (1 + 4) * EcPollLimit) << std::hex << id;
     EXPECT_EQ(WritesSince(mark, EcDataPort), 0u) << std::hex << id;
   }

@@ -36,18 +36,20 @@ void UsbBatteryChargingItem::Get(ItemRequest& request) {
   request.Status = setting && stored.Status == StatusFailed ? StatusFailed : StatusOk;
 }
 
-// Only the value 1 enables, on both paths. A store that failed is reported;
-// the controller is applied all the same.
+// Only the value 1 enables, on both paths. A store that failed and an apply
+// the controller abandoned are reported; the controller is applied after a
+// failed store all the same.
 void UsbBatteryChargingItem::Set(ItemRequest& request) {
   const uint8_t enable = request.Value == 1 ? 1 : 0;
-  uint32_t status = StatusOk;
-  if ((request.Flags & StoreFlag) && SetThroughSlot(SlotAsmUsb31Bc, enable) == StatusFailed) status = StatusFailed;
-  if (request.Flags & ApplyFlag) ApplyUsbBatteryCharging(enable);
-  request.Status = status;
+  bool done = true;
+  if ((request.Flags & StoreFlag) && SetThroughSlot(SlotAsmUsb31Bc, enable) == StatusFailed) done = false;
+  if ((request.Flags & ApplyFlag) && !ApplyUsbBatteryCharging(enable)) done = false;
+  ReportTaken(request, done);
 }
 
 void EcWatchdogItem::Set(ItemRequest& request) {
-  EcWrite(EcPageSelect, EcPage0);
-  EcWrite(EcWatchdog, EcWatchdogCode(static_cast<uint8_t>(request.Value)));
-  request.Status = StatusOk;
+  EcSequence ec;
+  ec.Write(EcPageSelect, EcPage0);
+  ec.Write(EcWatchdog, EcWatchdogCode(static_cast<uint8_t>(request.Value)));
+  ReportTaken(request, ec.Answered());
 }

@@ -54,12 +54,14 @@ bool AsmediaSetBatteryCharging(uint8_t enable) {
   return AsmediaWrite(AsmediaCommandWrite, AsmediaBatteryChargingRegister, value);
 }
 
-void ApplyUsbBatteryCharging(uint8_t enable) {
+// A board without the window or the bus has no controller to wait for: that
+// is no time-out, and the apply reports none.
+bool ApplyUsbBatteryCharging(uint8_t enable) {
   PciExpressMapping window;
-  if (!window) return;
+  if (!window) return true;
   // 0: the port has no bus assigned; 64 and above lie beyond the window.
   const uint8_t bus = window.Config(0, UsbRootPortDevice, UsbRootPortFunction).Read8(PciSubordinateBusRegister);
-  if (bus == 0 || bus >= PciExpressWindowBuses) return;
+  if (bus == 0 || bus >= PciExpressWindowBuses) return true;
   gAsmediaConfig = window.Config(bus, 0, 0);
-  AsmediaSetBatteryCharging(enable);
+  return AsmediaSetBatteryCharging(enable);
 }

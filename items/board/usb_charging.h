@@ -42,8 +42,9 @@ extern PhysicalPointer gAsmediaConfig;
 
 // Maps the window, finds the controller's bus and sets or clears its
 // battery-charging bits (enable 1 or 0). A null window or a bus outside 1 to
-// 63 touches nothing.
-void ApplyUsbBatteryCharging(uint8_t enable);
+// 63 touches nothing. False when a mailbox wait ran out and the apply was
+// abandoned.
+bool ApplyUsbBatteryCharging(uint8_t enable);
 // Read-modify-write of the battery-charging bits at gAsmediaConfig. Returns
 // false when a wait ran out and the rest was abandoned.
 bool AsmediaSetBatteryCharging(uint8_t enable);

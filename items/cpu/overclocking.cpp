@@ -8,14 +8,13 @@
 #include "hw/hpet.h"
 #include "platform/platform.h"
 
-uint64_t MailboxExchange(uint64_t word) {
+bool MailboxExchange(uint64_t word, uint64_t& answer) {
   platform::WriteMsr(OverclockingMailbox, word);
-  uint64_t answer = 0;
   for (uint32_t reads = 0; reads < MailboxReadLimit; ++reads) {
     answer = platform::ReadMsr(OverclockingMailbox);
-    if ((answer & MailboxRun) == 0) break;
+    if ((answer & MailboxRun) == 0) return true;
   }
-  return answer;
+  return false;
 }
 
 uint32_t CoreCount() {
@@ -32,13 +31,15 @@ void OcSettingItem::Set(ItemRequest& request) { AcceptGetSet(request); }
 
 // Page 0 is written before page 1 although it should be selected already.
 void DramVoltageItem::Get(ItemRequest& request) {
-  EcWrite(EcPageSelect, EcPage0);
-  EcWrite(EcPageSelect, EcPage1);
-  const uint8_t high = EcRead(EcDramVoltageHigh);
-  const uint8_t low = EcRead(EcDramVoltageLow);
-  EcWrite(EcPageSelect, EcPage0);
-  request.Status = StatusOk;
-  request.Value = (uint32_t{high} << 8 | low) - DramVoltageCodeOffset;
+  EcSequence ec;
+  ec.Write(EcPageSelect, EcPage0);
+  uint8_t high, low;
+  {
+    EcPageScope page(ec, EcPage1);
+    high = ec.Read(EcDramVoltageHigh);
+    low = ec.Read(EcDramVoltageLow);
+  }
+  ReportReading(request, (uint32_t{high} << 8 | low) - DramVoltageCodeOffset, ec.Answered());
 }
 
 namespace {
@@ -57,24 +58,30 @@ bool WaitMicroseconds(uint32_t microseconds) {
 }  // namespace
 
 // No range check: the low 16 bits of the value plus the offset are written.
+// The change is confirmed when the busy bit reads clear within the passes.
 void DramVoltageItem::Set(ItemRequest& request) {
   const uint32_t code = request.Value + DramVoltageCodeOffset;
-  EcWrite(EcPageSelect, EcPage1);
-  EcWrite(EcDramVoltageHigh, static_cast<uint8_t>(code >> 8));
-  EcWrite(EcDramVoltageLow, static_cast<uint8_t>(code));
-  EcWrite(EcPageSelect, EcPage0);
+  EcSequence ec;
+  {
+    EcPageScope page(ec, EcPage1);
+    ec.Write(EcDramVoltageHigh, static_cast<uint8_t>(code >> 8));
+    ec.Write(EcDramVoltageLow, static_cast<uint8_t>(code));
+  }
   // One lookup per write: without an HPET every reading would search for
   // it again, the 128 KiB RSDP search included.
   bool clockRuns = HpetFound();
+  bool done = false;
   for (uint32_t pass = 0; pass < DramVoltagePasses; ++pass) {
     if (clockRuns) clockRuns = WaitMicroseconds(DramVoltagePassMicroseconds);
     // A controller that does not answer the status read will not answer the
     // next one either: each further pass would only spend its whole poll
     // budget, 200 of them about 200 ms.
     uint8_t status = 0;
-    if (!EcTryRead(EcDramVoltageStatus, status) || (status & EcDramVoltageBusy) == 0) break;
+    if (!ec.TryRead(EcDramVoltageStatus, status)) break;
+    done = (status & EcDramVoltageBusy) == 0;
+    if (done) break;
   }
-  request.Status = StatusOk;
+  ReportTaken(request, ec.Answered() && done);
 }
 
 GraphicsFrequencyItem::GraphicsFrequencyItem(const ItemDescriptor& descriptor, const ItemArgs& args)
@@ -90,7 +97,8 @@ GraphicsFrequencyItem::GraphicsFrequencyItem(const ItemDescriptor& descriptor, c
   // Either parameter answering without bit 8 marks the descriptor.
   const uint64_t parameters[] = {MailboxParamA, MailboxParamB};
   for (const uint64_t parameter : parameters) {
-    MailboxExchange(parameter | MailboxRun | MailboxCommand(MailboxReadCapabilities));
+    uint64_t answer = 0;
+    MailboxExchange(parameter | MailboxRun | MailboxCommand(MailboxReadCapabilities), answer);
     if ((platform::ReadMsr(OverclockingMailbox) & MailboxCapabilityBit8) == 0) Descriptor.Flags |= ItemFlagBit30;
   }
 }
@@ -99,21 +107,25 @@ GraphicsFrequencyItem::GraphicsFrequencyItem(const ItemDescriptor& descriptor, c
 // to address: it leaves the processor and the chipset alone.
 void GraphicsFrequencyItem::Get(ItemRequest& request) {
   if (MailboxParamA == 0) return UnsupportedGetSet(request);
-  const uint64_t answer = MailboxExchange(MailboxParamA | MailboxRun | MailboxCommand(MailboxReadValue));
-  request.Value = static_cast<uint32_t>(answer & MailboxDataMask) - 1;
-  request.Status = StatusOk;
+  uint64_t answer = 0;
+  const bool finished = MailboxExchange(MailboxParamA | MailboxRun | MailboxCommand(MailboxReadValue), answer);
+  ReportReading(request, static_cast<uint32_t>(answer & MailboxDataMask) - 1, finished);
 }
 
 // The processor takes the ratio as position + 1 for both parameters, the
-// chipset its low byte; no answer is looked at.
+// chipset its low byte. An exchange that did not finish fails the Set; the
+// other writes go ahead all the same, their data being the caller's.
 void GraphicsFrequencyItem::Set(ItemRequest& request) {
   if (MailboxParamA == 0) return UnsupportedGetSet(request);
   const uint32_t ratio = request.Value + 1;
   const uint64_t parameters[] = {MailboxParamA, MailboxParamB};
-  for (const uint64_t parameter : parameters)
-    MailboxExchange(parameter | ratio | MailboxRun | MailboxCommand(MailboxWriteValue));
+  bool finished = true;
+  for (const uint64_t parameter : parameters) {
+    uint64_t answer = 0;
+    finished = MailboxExchange(parameter | ratio | MailboxRun | MailboxCommand(MailboxWriteValue), answer) && finished;
+  }
   platform::MmioWrite8(ChipsetGraphicsRatioRegister, static_cast<uint8_t>(ratio));
-  request.Status = StatusOk;
+  ReportTaken(request, finished);
 }
 
 void FlexRatioItem::Get(ItemRequest& request) { GetWithoutDefaultStatus(*this, request); }

@@ -30,12 +30,13 @@ inline constexpr uint8_t MailboxWriteValue = 0x11;        // data: the new value
 inline constexpr uint64_t MailboxCapabilityBit8 = 1ull << 8;
 // Reads of the register one exchange makes at most, the first after the
 // write included. A command still running then is not waited for further:
-// the caller goes on as after a finished one.
+// the exchange reports that it did not finish, and its answer is no answer.
 inline constexpr uint32_t MailboxReadLimit = 10000;
 
 // One mailbox exchange: writes the word, then reads the register until the
-// run bit is clear or MailboxReadLimit reads were made. Returns the last read.
-uint64_t MailboxExchange(uint64_t word);
+// run bit is clear or MailboxReadLimit reads were made. `answer` gets the
+// last read; false when the command was still running then.
+bool MailboxExchange(uint64_t word, uint64_t& answer);
 
 // The number of cores, bits 16-23 of the core and thread count register.
 uint32_t CoreCount();

@@ -107,11 +107,15 @@ void StepDown(TurboProfileItem& item) {
 }
 
 // The controller's turbo state on page 2, cleared before every application.
-void ClearEcTurboState() {
-  EcWrite(EcPageSelect, EcPage2);
-  EcWrite(EcTurboState0, 0);
-  EcWrite(EcTurboState1, 0);
-  EcWrite(EcPageSelect, EcPage0);
+// False when the controller did not take it.
+bool ClearEcTurboState() {
+  EcSequence ec;
+  {
+    EcPageScope page(ec, EcPage2);
+    ec.Write(EcTurboState0, 0);
+    ec.Write(EcTurboState1, 0);
+  }
+  return ec.Answered();
 }
 
 // Sets an item through the caller's request, which the item may change.
@@ -160,13 +164,13 @@ void ResetTurboTables() {
 void ApplyTurboProfile(TurboProfileItem& item, ItemRequest& request) {
   const uint32_t word = request.Value;
   SetThroughSlot(SlotItem0B24FF55, 0);
-  ClearEcTurboState();
+  const bool cleared = ClearEcTurboState();
   if (word & StepDownFlag)
     StepDown(item);
   else if (word & ReloadDefaultsFlag)
     ResetTurboTables();
   if (!(request.Flags & StoreFlag)) {
-    request.Status = StatusOk;
+    ReportTaken(request, cleared);
     return;
   }
 
@@ -202,5 +206,5 @@ void ApplyTurboProfile(TurboProfileItem& item, ItemRequest& request) {
   HandOn(SlotItem03FF0053, request, 0);
   HandOn(SlotItem0BFF0021, request, 0);
   HandOn(SlotItem0BFF0022, request, 0);
-  request.Status = StatusOk;
+  ReportTaken(request, cleared);
 }

@@ -33,9 +33,11 @@ class TurboProfileItem : public BoardItem {
   TurboApplyTable* TableB = nullptr;
 };
 
-// Reports status 1 whatever the items it sets report. Hands the caller's
-// request on to every target and follow-up setting (the value rewritten and
-// StoreFlag ORed in before each), so the caller gets back the last value set.
+// Reports status 1 whatever the items it sets report, 0 only when the
+// controller did not take the clearing of its turbo state (the items are set
+// all the same). Hands the caller's request on to every target and follow-up
+// setting (the value rewritten and StoreFlag ORed in before each), so the
+// caller gets back the last value set.
 void ApplyTurboProfile(TurboProfileItem& item, ItemRequest& request);
 
 // Patch the catch-all row's ratios T5 to T9 of one apply table with the

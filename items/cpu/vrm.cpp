@@ -28,18 +28,18 @@ struct VrmMasks {
 
 // Performs the row's writes for index i (page 0 selected) and returns the
 // notice's mask bytes.
-VrmMasks WriteVrmRegisters(const VrmRegisterRow& row, uint8_t i) {
+VrmMasks WriteVrmRegisters(EcSequence& ec, const VrmRegisterRow& row, uint8_t i) {
   switch (row.Write) {
     case VrmWrite::Codes:
-      if (row.HasLead) EcWrite(row.LeadRegister, row.LeadValue);
-      for (uint8_t k = 0; k < row.Width; ++k) EcWrite(row.Registers[k], row.Codes[i].Bytes[k]);
+      if (row.HasLead) ec.Write(row.LeadRegister, row.LeadValue);
+      for (uint8_t k = 0; k < row.Width; ++k) ec.Write(row.Registers[k], row.Codes[i].Bytes[k]);
       return {row.First, row.Second};
     case VrmWrite::ManualFrequency:
       gVrmManualFrequency = i != 0 ? 1 : 0;
       return {0, 0};
     case VrmWrite::SpreadSpectrum:
       if (gVrmManualFrequency) return {0, 0};
-      EcWrite(EcVrmFrequency, i == 1 ? SpreadSpectrumOn : VrmFrequencyCodes[SpreadSpectrumOffIndex].Bytes[0]);
+      ec.Write(EcVrmFrequency, i == 1 ? SpreadSpectrumOn : VrmFrequencyCodes[SpreadSpectrumOffIndex].Bytes[0]);
       return {row.First, row.Second};
     case VrmWrite::Nothing:
       break;
@@ -57,18 +57,19 @@ void WriteVrmSetting(const VrmRegisterRow* row, uint32_t& lastValue, ItemRequest
     return;
   }
   ClearVrmCmosFlag();
-  EcWrite(EcPageSelect, EcPage0);
-  const VrmMasks masks = row ? WriteVrmRegisters(*row, i) : VrmMasks{0, 0};
-  SendVrmChangeNotify(masks.First, masks.Second);
+  EcSequence ec;
+  ec.Write(EcPageSelect, EcPage0);
+  const VrmMasks masks = row ? WriteVrmRegisters(ec, *row, i) : VrmMasks{0, 0};
+  const bool notified = SendVrmChangeNotify(masks.First, masks.Second);
   lastValue = request.Value;
-  request.Status = StatusOk;
+  ReportTaken(request, ec.Answered() && notified);
 }
 
 // The first index whose code the registers hold, or the row's Count when
 // none does. Every register is read, in order, before the search.
-uint32_t ReadBackIndex(const VrmRegisterRow& row) {
+uint32_t ReadBackIndex(EcSequence& ec, const VrmRegisterRow& row) {
   uint8_t held[MaxVrmRegisters] = {};
-  for (uint8_t k = 0; k < row.Width; ++k) held[k] = EcRead(row.Registers[k]);
+  for (uint8_t k = 0; k < row.Width; ++k) held[k] = ec.Read(row.Registers[k]);
   uint32_t index = 0;
   for (; index < row.Count; ++index) {
     uint8_t k = 0;
@@ -80,19 +81,22 @@ uint32_t ReadBackIndex(const VrmRegisterRow& row) {
 
 }  // namespace
 
-void SendVrmChangeNotify(uint8_t first, uint8_t second) {
-  if (EcWaitWriteCommand(VrmChangeNotify) && EcWaitWriteData(first)) EcWaitWriteData(second);
+bool SendVrmChangeNotify(uint8_t first, uint8_t second) {
+  return EcWaitWriteCommand(VrmChangeNotify) && EcWaitWriteData(first) && EcWaitWriteData(second);
 }
 
 // A code that matches no entry is no error; the Get then answers the value
-// last set.
+// last set. Codes that never came are no code: the Get fails. Without a
+// read-back the value is the last one set, whatever the page write did.
 void VrmOptionItem::Get(ItemRequest& request) {
-  request.Value = LastValue;
-  EcWrite(EcPageSelect, EcPage0);
+  uint32_t value = LastValue;
+  EcSequence ec;
+  ec.Write(EcPageSelect, EcPage0);
   const VrmRegisterRow* row = FindVrmRow(VrmOptionRows, Id());
-  if (row && row->ReadsBack)
-    if (const uint32_t index = ReadBackIndex(*row); index < row->Count) request.Value = index;
-  request.Status = StatusOk;
+  const bool readsBack = row && row->ReadsBack;
+  if (readsBack)
+    if (const uint32_t index = ReadBackIndex(ec, *row); index < row->Count) value = index;
+  ReportReading(request, value, ec.Answered() || !readsBack);
 }
 
 void VrmOptionItem::Set(ItemRequest& request) {

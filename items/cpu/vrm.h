@@ -37,5 +37,5 @@ class VrmFixedFrequencyItem : public VariableItem {
 
 // Sends the command VrmChangeNotify with its two mask bytes. A byte the
 // controller did not take ends the notice: the bytes after it would reach the
-// controller as part of whatever it took instead.
-void SendVrmChangeNotify(uint8_t first, uint8_t second);
+// controller as part of whatever it took instead. False then.
+bool SendVrmChangeNotify(uint8_t first, uint8_t second);

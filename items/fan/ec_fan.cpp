@@ -54,10 +54,11 @@ void StepUnitSet(ItemRequest& request, uint8_t address) {
     return;
   }
   const ExtFan* fan = FindFan(block[0]);
-  EcWrite(EcFanSelect, fan ? fan->EcFanCode : kNoFanCode);
-  EcWrite(EcPageSelect, EcPage0);
-  EcWrite(address, LowByte(block[1]));
-  request.Status = StatusOk;
+  EcSequence ec;
+  ec.Write(EcFanSelect, fan ? fan->EcFanCode : kNoFanCode);
+  ec.Write(EcPageSelect, EcPage0);
+  ec.Write(address, LowByte(block[1]));
+  ReportTaken(request, ec.Answered());
 }
 
 }  // namespace
@@ -83,21 +84,22 @@ void WeightedFanCurveSet(ItemRequest& request) {
     request.Status = StatusFailed;
     return;
   }
-  EcWrite(EcPageSelect, EcPage0);
+  EcSequence ec;
+  ec.Write(EcPageSelect, EcPage0);
   const ExtFan* fan = FindFan(LowByte(block[0]));
   if (!fan) {
     request.Status = StatusFailed;
     return;
   }
-  EcWrite(EcPageSelect, EcPage0);
-  EcWrite(EcFanSelect, fan->EcFanCode);
+  ec.Write(EcPageSelect, EcPage0);
+  ec.Write(EcFanSelect, fan->EcFanCode);
   // Each register pair takes one of words 5-7, then one of words 2-4.
   for (uint8_t pair = 0; pair < 3; ++pair) {
-    EcWrite(static_cast<uint8_t>(EcFanCurve0 + 2 * pair), LowByte(block[5 + pair]));
-    EcWrite(static_cast<uint8_t>(EcFanCurve0 + 2 * pair + 1), LowByte(block[2 + pair]));
+    ec.Write(static_cast<uint8_t>(EcFanCurve0 + 2 * pair), LowByte(block[5 + pair]));
+    ec.Write(static_cast<uint8_t>(EcFanCurve0 + 2 * pair + 1), LowByte(block[2 + pair]));
   }
-  EcUpdateBits(EcFanWeightedCurveBits, 0, fan->WeightedBit);
-  request.Status = StatusOk;
+  ec.UpdateBits(EcFanWeightedCurveBits, 0, fan->WeightedBit);
+  ReportTaken(request, ec.Answered());
 }
 
 void FanOffSet(ItemRequest& request) {
@@ -106,13 +108,16 @@ void FanOffSet(ItemRequest& request) {
     request.Status = StatusFailed;
     return;
   }
-  EcWrite(EcPageSelect, EcPage0);
-  // Page 0 is selected again between the read and the write-back.
+  EcSequence ec;
+  ec.Write(EcPageSelect, EcPage0);
+  // Page 0 is selected again between the read and the write-back; bits that
+  // never came are not written back.
   const FanBitChange change = ChangeFanBit(FindFan(LowByte(block[0])), block[1] != 0);
-  const auto bits = static_cast<uint8_t>((EcRead(EcFanOffBits) & ~change.Clear) | change.Set);
-  EcWrite(EcPageSelect, EcPage0);
-  EcWrite(EcFanOffBits, bits);
-  request.Status = StatusOk;
+  uint8_t bits = 0;
+  const bool read = ec.TryRead(EcFanOffBits, bits);
+  ec.Write(EcPageSelect, EcPage0);
+  if (read) ec.Write(EcFanOffBits, static_cast<uint8_t>((bits & ~change.Clear) | change.Set));
+  ReportTaken(request, ec.Answered());
 }
 
 void EcFanStepUpSet(ItemRequest& request) { StepUnitSet(request, EcFanStepUp); }
@@ -125,10 +130,11 @@ void EcFanRpmModeSet(ItemRequest& request) {
     request.Status = StatusFailed;
     return;
   }
-  EcWrite(EcPageSelect, EcPage0);
+  EcSequence ec;
+  ec.Write(EcPageSelect, EcPage0);
   const FanBitChange change = ChangeFanBit(FindFan(block[0]), block[1] != 0);
-  EcUpdateBits(EcFanRpmModeBits, change.Clear, change.Set);
-  request.Status = StatusOk;
+  ec.UpdateBits(EcFanRpmModeBits, change.Clear, change.Set);
+  ReportTaken(request, ec.Answered());
 }
 
 void EcFanRpmToleranceSet(ItemRequest& request) {
@@ -138,20 +144,23 @@ void EcFanRpmToleranceSet(ItemRequest& request) {
     request.Status = StatusFailed;
     return;
   }
-  EcWrite(EcPageSelect, EcPage0);
+  EcSequence ec;
+  ec.Write(EcPageSelect, EcPage0);
   const ExtFan* fan = FindFan(block[0]);
-  EcWrite(EcFanSelect, fan ? fan->EcFanCode : kNoFanCode);
+  ec.Write(EcFanSelect, fan ? fan->EcFanCode : kNoFanCode);
   // Two 16-bit values, high byte first; bits 16-31 are dropped.
   for (uint8_t i = 0; i < 2; ++i) {
-    EcWrite(static_cast<uint8_t>(EcFanRpmTolerance0 + 2 * i), LowByte(block[1 + i] >> 8));
-    EcWrite(static_cast<uint8_t>(EcFanRpmTolerance0 + 2 * i + 1), LowByte(block[1 + i]));
+    ec.Write(static_cast<uint8_t>(EcFanRpmTolerance0 + 2 * i), LowByte(block[1 + i] >> 8));
+    ec.Write(static_cast<uint8_t>(EcFanRpmTolerance0 + 2 * i + 1), LowByte(block[1 + i]));
   }
-  request.Status = StatusOk;
+  ReportTaken(request, ec.Answered());
 }
 
 void GpuTemperatureSet(ItemRequest& request) {
-  EcWrite(EcPageSelect, EcPage2);
-  EcWrite(EcGpuTemperature, LowByte(request.Value));
-  EcWrite(EcPageSelect, EcPage0);
-  request.Status = StatusOk;
+  EcSequence ec;
+  {
+    EcPageScope page(ec, EcPage2);
+    ec.Write(EcGpuTemperature, LowByte(request.Value));
+  }
+  ReportTaken(request, ec.Answered());
 }

@@ -52,11 +52,11 @@ const LowSpeedFan* FindFan(ItemId id, uint32_t& index) {
 
 // The hottest of the first sources; 0, reading nothing, for an empty list or
 // one longer than the controller follows.
-uint8_t HottestSource(const uint32_t* sources, uint32_t count) {
+uint8_t HottestSource(EcSequence& ec, const uint32_t* sources, uint32_t count) {
   if (count == 0 || count > kMaxReadSources) return 0;
   uint8_t hottest = 0;
   for (uint32_t i = 0; i < count; ++i) {
-    const uint8_t t = ReadFanTemperatureSource(sources[i]);
+    const uint8_t t = ReadFanTemperatureSource(sources[i], ec);
     if (i == 0 || t > hottest) hottest = t;
   }
   return hottest;
@@ -66,22 +66,25 @@ void WriteCurve(const uint8_t (&curve)[HwmFanCurvePoints]) {
   for (uint32_t i = 0; i < HwmFanCurvePoints; ++i) HwmWriteSelected(HwmFanCurve[i], curve[i]);
 }
 
-void ApplyAutomatic(const LowSpeedFan& fan, const LowSpeedRecord& record, const uint32_t* sources, uint32_t count) {
+// A temperature that never came counts as 0, cool: the curves are written
+// all the same, and the Set reports the failure.
+void ApplyAutomatic(EcSequence& ec, const LowSpeedFan& fan, const LowSpeedRecord& record, const uint32_t* sources,
+                    uint32_t count) {
   const uint8_t threshold = record.HotCurve[0];
-  const uint8_t t = HottestSource(sources, count);
+  const uint8_t t = HottestSource(ec, sources, count);
   HwmSelectBank(fan.Bank);  // a "CPU" reading leaves bank 0 selected
-  EcWrite(EcFanLowSpeedThreshold, threshold);
+  ec.Write(EcFanLowSpeedThreshold, threshold);
   uint8_t held[sizeof(HwmFanCurveHolds)];
   for (uint32_t i = 0; i < sizeof(HwmFanCurveHolds); ++i) HwmReadRegister(fan.Bank, HwmFanCurveHolds[i], held[i]);
   for (uint8_t reg : HwmFanCurveHolds) HwmWriteRegister(fan.Bank, reg, 0);
   if (t > threshold) {
     GpioPadDrive(fan.StatusPad, true);
     GpioPadDrive(fan.AuxPad, true);
-    EcWrite(EcFanLowSpeedMode, kEcModeHot);
+    ec.Write(EcFanLowSpeedMode, kEcModeHot);
     WriteCurve(record.HotCurve);
   } else {
     GpioPadDrive(fan.AuxPad, false);
-    EcWrite(EcFanLowSpeedMode, kEcModeCool);
+    ec.Write(EcFanLowSpeedMode, kEcModeCool);
     for (uint32_t i = kCoolPrefillFirst; i < HwmFanCurvePoints; ++i) HwmWriteSelected(HwmFanCurve[i], 0xFF);
     GpioPadDrive(fan.StatusPad, false);
     WriteCurve(record.CoolCurve);
@@ -127,23 +130,24 @@ void LowSpeedSwitchSet(LowSpeedSwitchItem& item, ItemRequest& request) {
     count = list ? list->SourceCount : 0;
   }
 
+  EcSequence ec;
   item.LastMode = record.Mode;
   item.LastSubMode = record.SubMode;
-  EcWrite(EcPageSelect, EcPage0);
-  EcWrite(EcFanSelect, fan->EcFanCode);
+  ec.Write(EcPageSelect, EcPage0);
+  ec.Write(EcFanSelect, fan->EcFanCode);
   if (!gPadPrepared[index]) {
     GpioPadRelease(fan->AuxPad);
-    EcWrite(EcFanLowSpeedMode, kEcModeHot);
+    ec.Write(EcFanLowSpeedMode, kEcModeHot);
     gPadPrepared[index] = 1;
   }
   SioClearBits(SioFanSourceDevice, SioFanSourceControl, SioFanSourceUnlock);
   HwmSelectBank(fan->Bank);
   switch (item.LastMode) {
     case LowSpeedAutomatic:
-      ApplyAutomatic(*fan, record, sources, count);
+      ApplyAutomatic(ec, *fan, record, sources, count);
       break;
     case LowSpeedForced:
-      EcWrite(EcFanLowSpeedMode, kEcModeOff);
+      ec.Write(EcFanLowSpeedMode, kEcModeOff);
       if (item.LastSubMode == 0) {
         GpioPadDrive(fan->AuxPad, false);
         GpioPadDrive(fan->StatusPad, false);
@@ -153,7 +157,7 @@ void LowSpeedSwitchSet(LowSpeedSwitchItem& item, ItemRequest& request) {
       }
       break;
     case LowSpeedReleased:
-      EcWrite(EcFanLowSpeedMode, kEcModeOff);
+      ec.Write(EcFanLowSpeedMode, kEcModeOff);
       GpioPadRelease(fan->AuxPad);
       GpioPadDrive(fan->StatusPad, false);
       break;
@@ -161,5 +165,5 @@ void LowSpeedSwitchSet(LowSpeedSwitchItem& item, ItemRequest& request) {
       break;
   }
   SioSetBits(SioFanSourceDevice, SioFanSourceControl, SioFanSourceUnlock);
-  request.Status = StatusOk;
+  ReportTaken(request, ec.Answered());
 }

@@ -62,20 +62,20 @@ bool IsDirectSource(ItemId source) {
 
 // The selected fan's source codes. Extension channels name the unused code
 // once more at the end.
-void WriteFanSourceCodes(ItemId source, ItemId s1, ItemId s2, ItemId s3, bool closeUnused) {
+void WriteFanSourceCodes(EcSequence& ec, ItemId source, ItemId s1, ItemId s2, ItemId s3, bool closeUnused) {
   if (source == MultiSourceMarker) {
-    EcWrite(EcFanSourceCode0, TemperatureSourceCode(s1));
-    EcWrite(EcFanSourceCode1, TemperatureSourceCode(s2));
-    EcWrite(EcFanSourceCode2, TemperatureSourceCode(s3));
+    ec.Write(EcFanSourceCode0, TemperatureSourceCode(s1));
+    ec.Write(EcFanSourceCode1, TemperatureSourceCode(s2));
+    ec.Write(EcFanSourceCode2, TemperatureSourceCode(s3));
   } else {
-    EcWrite(EcFanSourceCode0, FindTemperatureSource(source).SourceCode);
-    EcWrite(EcFanSourceUnused, 0xFF);
-    EcWrite(EcFanSourceCode1, 0);
-    EcWrite(EcFanSourceCode4, 0);
-    EcWrite(EcFanSourceCode2, 0);
-    EcWrite(EcFanSourceCode5, 0);
+    ec.Write(EcFanSourceCode0, FindTemperatureSource(source).SourceCode);
+    ec.Write(EcFanSourceUnused, 0xFF);
+    ec.Write(EcFanSourceCode1, 0);
+    ec.Write(EcFanSourceCode4, 0);
+    ec.Write(EcFanSourceCode2, 0);
+    ec.Write(EcFanSourceCode5, 0);
   }
-  if (closeUnused) EcWrite(EcFanSourceUnused, 0xFF);
+  if (closeUnused) ec.Write(EcFanSourceUnused, 0xFF);
 }
 
 }  // namespace
@@ -126,42 +126,46 @@ void MultiSourceSwitchSet(ItemRequest& request) {
   if (!list) return;
   if (sources <= SourceListMax) list->SourceCount = static_cast<uint8_t>(sources);
   for (uint32_t i = 0; i < sources && i < list->SourceCount; ++i) list->Sources[i] = block[i + 1];
+  bool taken;
   if (sources == 3)
-    ApplyFanTemperatureSource(MultiSourceMarker, row->Channel, block[1], block[2], block[3]);
+    taken = ApplyFanTemperatureSource(MultiSourceMarker, row->Channel, block[1], block[2], block[3]);
   else if (sources == 2)
-    ApplyFanTemperatureSource(MultiSourceMarker, row->Channel, block[1], block[2], 0);
+    taken = ApplyFanTemperatureSource(MultiSourceMarker, row->Channel, block[1], block[2], 0);
   else
-    ApplyFanTemperatureSource(block[1], row->Channel, 0, 0, 0);
+    taken = ApplyFanTemperatureSource(block[1], row->Channel, 0, 0, 0);
+  ReportTaken(request, taken);
 }
 
-void ApplyFanTemperatureSource(ItemId source, uint8_t channel, ItemId s1, ItemId s2, ItemId s3) {
+bool ApplyFanTemperatureSource(ItemId source, uint8_t channel, ItemId s1, ItemId s2, ItemId s3) {
   const FanChannelRow* fan = FindChannel(channel);
-  if (!fan) return;
+  if (!fan) return true;
   const TemperatureSource codes = FindTemperatureSource(source);
+  EcSequence ec;
   SioEnterConfig();
   SioLockFanSources();
   if (fan->HardwareMonitor) {
     const uint8_t select = HwmReadSourceSelect(fan->Bank);
     HwmWriteSourceSelect(fan->Bank, static_cast<uint8_t>((select & kSourceSelectKept) | codes.HwmSourceValue));
     const auto bit = static_cast<uint8_t>(1u << fan->SourceFlagBit);
-    EcUpdateBits(EcChannelSourceFlags, bit, static_cast<uint8_t>(codes.EcSourceFlag << fan->SourceFlagBit));
-    EcWrite(EcFanSelect, fan->EcFanCode);
-    EcWrite(EcFanSourceCode0, codes.SourceCode);
-    EcWrite(EcFanSourceUnused, 0xFF);
+    ec.UpdateBits(EcChannelSourceFlags, bit, static_cast<uint8_t>(codes.EcSourceFlag << fan->SourceFlagBit));
+    ec.Write(EcFanSelect, fan->EcFanCode);
+    ec.Write(EcFanSourceCode0, codes.SourceCode);
+    ec.Write(EcFanSourceUnused, 0xFF);
     if (IsDirectSource(source)) {
-      EcUpdateBits(fan->EnableRegister, fan->EnableMask, 0);
+      ec.UpdateBits(fan->EnableRegister, fan->EnableMask, 0);
     } else {
-      EcWrite(EcFanSelect, fan->EcFanCode);
-      WriteFanSourceCodes(source, s1, s2, s3, false);
-      EcUpdateBits(fan->EnableRegister, 0, fan->EnableMask);
+      ec.Write(EcFanSelect, fan->EcFanCode);
+      WriteFanSourceCodes(ec, source, s1, s2, s3, false);
+      ec.UpdateBits(fan->EnableRegister, 0, fan->EnableMask);
     }
     // The source-select brackets have left configuration mode.
     SioEnterConfig();
   } else {
-    EcWrite(EcFanSelect, fan->EcFanCode);
-    WriteFanSourceCodes(source, s1, s2, s3, true);
-    EcUpdateBits(fan->EnableRegister, 0, fan->EnableMask);
+    ec.Write(EcFanSelect, fan->EcFanCode);
+    WriteFanSourceCodes(ec, source, s1, s2, s3, true);
+    ec.UpdateBits(fan->EnableRegister, 0, fan->EnableMask);
   }
   SioUnlockFanSources();
   SioExitConfig();
+  return ec.Answered();
 }

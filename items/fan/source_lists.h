@@ -38,5 +38,6 @@ void MultiSourceSwitchGet(ItemRequest& request);
 void MultiSourceSwitchSet(ItemRequest& request);
 
 // Programs one source, or with MultiSourceMarker the three given apart, for
-// a fan channel.
-void ApplyFanTemperatureSource(ItemId source, uint8_t channel, ItemId s1, ItemId s2, ItemId s3);
+// a fan channel. False when a controller transaction timed out (the rest is
+// programmed all the same); a channel without a row programs nothing.
+bool ApplyFanTemperatureSource(ItemId source, uint8_t channel, ItemId s1, ItemId s2, ItemId s3);

@@ -48,12 +48,6 @@ SourceRow FindRow(ItemId source) {
 
 uint8_t Valid(uint8_t byte) { return byte <= kHighestValidDegree ? byte : 0; }
 
-uint8_t ReadEcTemperature(uint8_t address) {
-  const uint8_t byte = EcRead(address);
-  EcWrite(EcPageSelect, EcPage0);
-  return Valid(byte);
-}
-
 }  // namespace
 
 TemperatureSource FindTemperatureSource(ItemId source) { return FindRow(source).Codes; }
@@ -63,31 +57,35 @@ uint8_t TemperatureSourceCode(ItemId source) {
   return row.Code ? static_cast<uint8_t>(row.Codes.SourceCode | kSourceCodeBit) : 0;
 }
 
-uint8_t ReadFanTemperatureSource(ItemId source) {
+// Each controller reading selects its page (page 0 too) and selects page 0
+// again after its byte.
+uint8_t ReadFanTemperatureSource(ItemId source, EcSequence& ec) {
   switch (source) {
-    case SourceGpu:
-      EcWrite(EcPageSelect, EcPage2);
-      return ReadEcTemperature(EcGpuTemperature);
+    case SourceGpu: {
+      EcPageScope page(ec, EcPage2);
+      return Valid(ec.Read(EcGpuTemperature));
+    }
     case SourceMotherBoard:
       return Valid(HwmWindowRead(kMotherBoardRegister));
     case SourcePch:
-    case SourceTSensor:
+    case SourceTSensor: {
       // Whole-byte set-up: unlike the sensor items, these readings do not
       // keep the register's other bits.
-      EcWrite(EcPageSelect, EcPage0);
-      EcWrite(EcTemperatureSetup, EcTemperatureSetupAll);
-      EcWrite(EcTemperatureSetupClear, 0);
-      return ReadEcTemperature(source == SourcePch ? EcChipsetTemperature : EcTSensorTemperature);
+      EcPageScope page(ec, EcPage0);
+      ec.Write(EcTemperatureSetup, EcTemperatureSetupAll);
+      ec.Write(EcTemperatureSetupClear, 0);
+      return Valid(ec.Read(source == SourcePch ? EcChipsetTemperature : EcTSensorTemperature));
+    }
     case SourceExtSensor1:
     case SourceExtSensor2:
     case SourceExtSensor3: {
-      if (!(EcRead(EcExtCardControl) & EcExtCardPrepared)) return 0;
-      EcWrite(EcPageSelect, EcPage0);
-      EcWrite(EcExtTemperatureSelect, EcExtTemperatureSelectAll);
+      if (!(ec.Read(EcExtCardControl) & EcExtCardPrepared)) return 0;
+      EcPageScope page(ec, EcPage0);
+      ec.Write(EcExtTemperatureSelect, EcExtTemperatureSelectAll);
       const uint8_t address = source == SourceExtSensor1   ? EcExtTemperature1
                               : source == SourceExtSensor2 ? EcExtTemperature2
                                                            : EcExtTemperature3;
-      return ReadEcTemperature(address);
+      return Valid(ec.Read(address));
     }
     default:
       HwmSelectBank(HwmCpuTemperatureBank);

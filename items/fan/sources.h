@@ -7,6 +7,7 @@
 #include <stdint.h>
 
 #include "core/item.h"
+#include "hw/ec.h"
 
 // Temperature sources by the ItemId that names them.
 inline constexpr ItemId SourceCpu = 0x06030012;
@@ -37,5 +38,6 @@ TemperatureSource FindTemperatureSource(ItemId source);
 uint8_t TemperatureSourceCode(ItemId source);
 
 // Whole degrees Celsius; 0 for an unreadable byte except on the "CPU" path,
-// which hands the raw register over.
-uint8_t ReadFanTemperatureSource(ItemId source);
+// which hands the raw register over. The controller's transactions count in
+// `ec`: a byte that never came reads 0 and leaves `ec` not answered.
+uint8_t ReadFanTemperatureSource(ItemId source, EcSequence& ec);

@@ -42,41 +42,48 @@ bool ExtFanCardPresent() {
   return request.Value != 0;
 }
 
-// Switches the card's fan readings on in the controller.
-void PrepareExtFanCard(uint8_t control) {
-  EcWrite(EcExtCardControl, control | EcExtCardPrepared);
-  EcUpdateBits(EcExtCardFanEnable, 0, EcExtCardFanEnableBits);
+// Switches the card's fan readings on in the controller, setting the
+// prepared bit in the control byte as read: a control byte that never came is
+// not written back. The flag is set either way: a controller that did not
+// answer is not prepared again at every reading, each costing another
+// time-out, and its readings fail all the same.
+void PrepareExtFanCard(EcSequence& ec, bool controlRead, uint8_t control) {
+  if (controlRead) ec.Write(EcExtCardControl, control | EcExtCardPrepared);
+  ec.UpdateBits(EcExtCardFanEnable, 0, EcExtCardFanEnableBits);
   gExtFanCardReady = 1;
 }
 
 // The card is prepared at the first reading that finds it, and again at any
-// later reading that finds the controller's prepared bit clear.
-uint32_t ReadExtensionFan(uint8_t fanCode) {
+// later reading that finds the controller's prepared bit clear. A control
+// read that timed out reads as 0xFF here, as the bus would have it.
+uint32_t ReadExtensionFan(EcSequence& ec, uint8_t fanCode) {
   if (!ExtFanCardPresent()) {
+    // The reading is "no card" whatever the controller does with this.
     if (gExtFanCardReady) {
       EcWrite(EcExtCardControl, 0);
       gExtFanCardReady = 0;
     }
     return 0;
   }
-  const uint8_t control = EcRead(EcExtCardControl);
-  if (!gExtFanCardReady || !(control & EcExtCardPrepared)) PrepareExtFanCard(control);
-  EcWrite(EcFanSelect, fanCode);
-  const uint8_t high = EcRead(EcExtFanCountHigh);
-  const uint8_t low = EcRead(EcExtFanCountLow);
+  uint8_t control = 0xFF;
+  const bool controlRead = ec.TryRead(EcExtCardControl, control);
+  if (!gExtFanCardReady || !(control & EcExtCardPrepared)) PrepareExtFanCard(ec, controlRead, control);
+  ec.Write(EcFanSelect, fanCode);
+  const uint8_t high = ec.Read(EcExtFanCountHigh);
+  const uint8_t low = ec.Read(EcExtFanCountLow);
   return FanCount(high, low);
 }
 
 // Every reading of these bytes renews the controller's temperature set-up.
-void PrepareTemperatureReading() {
-  EcWrite(EcPageSelect, EcPage0);
-  EcUpdateBits(EcTemperatureSetup, 0, EcTemperatureSetupBits);
-  EcWrite(EcTemperatureSetupClear, 0);
+void PrepareTemperatureReading(EcSequence& ec) {
+  ec.Write(EcPageSelect, EcPage0);
+  ec.UpdateBits(EcTemperatureSetup, 0, EcTemperatureSetupBits);
+  ec.Write(EcTemperatureSetupClear, 0);
 }
 
-void PrepareExtTemperatureReading() {
-  EcWrite(EcPageSelect, EcPage0);
-  EcWrite(EcExtTemperatureSelect, EcExtTemperatureSelectAll);
+void PrepareExtTemperatureReading(EcSequence& ec) {
+  ec.Write(EcPageSelect, EcPage0);
+  ec.Write(EcExtTemperatureSelect, EcExtTemperatureSelectAll);
 }
 
 int32_t DecodeEcTemperature(uint8_t byte) {
@@ -117,13 +124,15 @@ EcFanSpeedSensor::EcFanSpeedSensor(const ItemDescriptor& descriptor) : BoardItem
 // Neither form selects a page: fan readings rely on page 0 being selected
 // between operations.
 void EcFanSpeedSensor::Get(ItemRequest& request) {
+  EcSequence ec;
   if (Id() != CpuOptFanId) {
-    Report(request, ReadExtensionFan(RegisterLow));
+    const uint32_t speed = ReadExtensionFan(ec, RegisterLow);
+    ReportReading(request, speed, ec.Answered());
     return;
   }
-  const uint8_t high = EcRead(RegisterHigh);
-  const uint8_t low = EcRead(RegisterLow);
-  Report(request, FanCount(high, low));
+  const uint8_t high = ec.Read(RegisterHigh);
+  const uint8_t low = ec.Read(RegisterLow);
+  ReportReading(request, FanCount(high, low), ec.Answered());
 }
 
 TemperatureSensor::TemperatureSensor(const ItemDescriptor& descriptor) : BoardItem(descriptor) {
@@ -138,12 +147,15 @@ EcTemperatureSensor::EcTemperatureSensor(const ItemDescriptor& descriptor) : Boa
   if (const SensorMapEntry* row = FindSensorRow(Id())) RegisterLow = row->RegisterLow;
 }
 
+// A set-up the controller did not take fails the reading as surely as its
+// byte not coming: the byte would not be the reading asked for.
 void EcTemperatureSensor::Get(ItemRequest& request) {
+  EcSequence ec;
   switch (RegisterLow) {
     case EcChipsetTemperature:
     case EcTSensorTemperature:
     case EcAuxTemperature:
-      PrepareTemperatureReading();
+      PrepareTemperatureReading(ec);
       break;
     case EcExtTemperature1:
     case EcExtTemperature2:
@@ -153,12 +165,13 @@ void EcTemperatureSensor::Get(ItemRequest& request) {
         ReportTemperature(request, AbsentTemperature);
         return;
       }
-      PrepareExtTemperatureReading();
+      PrepareExtTemperatureReading(ec);
       break;
     default:
       break;
   }
-  ReportTemperature(request, DecodeEcTemperature(EcRead(RegisterLow)));
+  const int32_t tenths = DecodeEcTemperature(ec.Read(RegisterLow));
+  ReportReading(request, static_cast<uint32_t>(tenths), ec.Answered());
 }
 
 VoltageSensor::VoltageSensor(const ItemDescriptor& descriptor) : BoardItem(descriptor) {
@@ -189,10 +202,13 @@ StandbyVoltageSensor::StandbyVoltageSensor(const ItemDescriptor& descriptor) : B
 }
 
 void StandbyVoltageSensor::Get(ItemRequest& request) {
-  EcWrite(EcPageSelect, EcPage0);
-  const uint8_t high = EcRead(StandbyEcAddress(RegisterHigh));
-  const uint8_t low = EcRead(StandbyEcAddress(RegisterLow));
-  EcWrite(EcPageSelect, EcPage0);
+  EcSequence ec;
+  uint8_t high, low;
+  {
+    EcPageScope page(ec, EcPage0);
+    high = ec.Read(StandbyEcAddress(RegisterHigh));
+    low = ec.Read(StandbyEcAddress(RegisterLow));
+  }
   const uint32_t count = (static_cast<uint32_t>(high) << 8 | low) & kStandbyCountMask;
-  Report(request, count * kStandbyMicrovoltsPerCount / 1000);
+  ReportReading(request, count * kStandbyMicrovoltsPerCount / 1000, ec.Answered());
 }
