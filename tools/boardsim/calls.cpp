@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "core/item.h"
+#include "core/protocol.h"
 
 namespace boardsim {
 
@@ -169,8 +170,9 @@ Call ParseCall(const std::string& text) {
   return call;
 }
 
-// Code, item and, for the four EC temperatures, their absent value.
-const Sensor kSensors[24] = {
+// Code, item and whether the sensor is read through the EC (the four EC
+// temperatures, the standby voltage and the EC fans).
+constexpr Sensor kSensorTable[24] = {
     {"CPU", 0x17F8, SensorKind::Temperature, 0x06030012, false},
     {"MotherBoard", 0x17FA, SensorKind::Temperature, 0x06030014, false},
     {"T_Sensor", 0x1830, SensorKind::Temperature, 0x06030030, true},
@@ -186,16 +188,30 @@ const Sensor kSensors[24] = {
     {"CPU System Agent Voltage", 0x181A, SensorKind::Voltage, 0x06020065, false},
     {"CPU VCCIO Voltage", 0x181D, SensorKind::Voltage, 0x0602006D, false},
     {"DRAM Voltage", 0x181F, SensorKind::Voltage, 0x0602006E, false},
-    {"CPU Standby Voltage", 0x1828, SensorKind::Voltage, 0x06020071, false},
+    {"CPU Standby Voltage", 0x1828, SensorKind::Voltage, 0x06020071, true},
     {"CPU fan", 0x17FC, SensorKind::FanSpeed, 0x06040013, false},
     {"Chassis fan 1", 0x17FE, SensorKind::FanSpeed, 0x06040073, false},
     {"Chassis fan 2", 0x1800, SensorKind::FanSpeed, 0x06040083, false},
-    {"CPU_OPT", 0x1802, SensorKind::FanSpeed, 0x06040023, false},
-    {"Extension fan 1", 0x1804, SensorKind::FanSpeed, 0x060400E2, false},
-    {"Extension fan 2", 0x1806, SensorKind::FanSpeed, 0x060400E3, false},
-    {"Extension fan 3", 0x1808, SensorKind::FanSpeed, 0x060400E4, false},
+    {"CPU_OPT", 0x1802, SensorKind::FanSpeed, 0x06040023, true},
+    {"Extension fan 1", 0x1804, SensorKind::FanSpeed, 0x060400E2, true},
+    {"Extension fan 2", 0x1806, SensorKind::FanSpeed, 0x060400E3, true},
+    {"Extension fan 3", 0x1808, SensorKind::FanSpeed, 0x060400E4, true},
     {"AIO PUMP", 0x180A, SensorKind::FanSpeed, 0x060400A3, false},
 };
+const Sensor (&kSensors)[24] = kSensorTable;
+
+// The codes and items are the driver's own, in the protocol's table order.
+template <size_t N>
+constexpr bool MatchesTheProtocol(const SensorCode (&codes)[N], size_t first, SensorKind kind) {
+  for (size_t i = 0; i < N; ++i) {
+    const Sensor& sensor = kSensorTable[first + i];
+    if (sensor.Code != codes[i].Code || sensor.ItemId != codes[i].Id || sensor.Kind != kind) return false;
+  }
+  return true;
+}
+static_assert(MatchesTheProtocol(kTemperatureCodes, 0, SensorKind::Temperature));
+static_assert(MatchesTheProtocol(kVoltageCodes, 6, SensorKind::Voltage));
+static_assert(MatchesTheProtocol(kFanSpeedCodes, 16, SensorKind::FanSpeed));
 
 const Sensor* FindSensor(SensorKind kind, uint16_t code) {
   for (const Sensor& sensor : kSensors)
@@ -212,8 +228,10 @@ Reading Decode(SensorKind kind, const Sensor* sensor, bool built, uint32_t answe
     reading.Missing = NoReading::NoSensor;
   else if (!built)
     reading.Missing = NoReading::NotBuilt;
-  else if (sensor->HasAbsentValue && answer == kAbsentTemperature)
+  else if (kind == SensorKind::Temperature && sensor->ThroughEc && answer == kAbsentTemperature)
     reading.Missing = NoReading::Absent;
+  else if (sensor->ThroughEc && answer == 0)
+    reading.Missing = NoReading::NoAnswer;
   else if (kind == SensorKind::FanSpeed && answer == 0)
     reading.Missing = NoReading::Stopped;
   return reading;
@@ -224,6 +242,7 @@ const char* NoReadingKey(NoReading why) {
     case NoReading::NoSensor: return "no_sensor";
     case NoReading::NotBuilt: return "not_built";
     case NoReading::Absent: return "absent";
+    case NoReading::NoAnswer: return "no_answer";
     default: return "stopped";
   }
 }
@@ -233,6 +252,7 @@ const char* NoReadingText(NoReading why) {
     case NoReading::NoSensor: return "no sensor has this code";
     case NoReading::NotBuilt: return "the sensor's item was not built";
     case NoReading::Absent: return "sensor or extension card absent";
+    case NoReading::NoAnswer: return "the EC did not answer, or the sensor reads 0";
     default: return "stopped or absent";
   }
 }

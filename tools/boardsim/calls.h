@@ -67,11 +67,11 @@ struct Sensor {
   uint16_t Code;
   SensorKind Kind;
   uint32_t ItemId;      // the item whose Get answers the code
-  bool HasAbsentValue;  // an EC temperature: -300.0 C stands for no reading
+  bool ThroughEc;       // an EC temperature's -300.0 C, and 0 from any of them, stand for no reading
 };
 
 // Every code BoardItemProtocol answers, in the protocol's table order.
-extern const Sensor kSensors[24];
+extern const Sensor (&kSensors)[24];
 const Sensor* FindSensor(SensorKind kind, uint16_t code);
 
 // Why an answer of a sensor operation is no reading, though it looks like one.
@@ -79,7 +79,9 @@ enum class NoReading {
   NoSensor,  // no sensor of the operation has the code: the answer is 0
   NotBuilt,  // the sensor's item was not built: the answer is 0
   Absent,    // -300.0 C: the EC's byte is out of range, or the extension card is absent
-  Stopped,   // 0 RPM: a count below 165, or the extension card is absent
+  Stopped,   // 0 RPM from the monitor window: a count below 165
+  NoAnswer,  // 0 from a sensor read through the EC: the controller did not answer (a
+             // sensor at 0, an EC fan below 165 counts or its card absent answer the same)
 };
 
 // A sensor answer decoded: temperatures are signed tenths of a degree.
