@@ -6,6 +6,7 @@
 #include <fstream>
 #include <regex>
 #include <set>
+#include <sstream>
 
 #include "tests/boardsim_fixture.h"
 
@@ -171,6 +172,27 @@ std::string Readme() {
   std::ostringstream text;
   text << in.rdbuf();
   return text.str();
+}
+
+// --help names every section and every named key of the README's board-file
+// example, so the two lists cannot drift apart.
+TEST_F(BoardsimTool, HelpNamesEveryBoardFileSectionAndKeyOfTheReadme) {
+  const ToolRun help = Run({"--help"});
+  ASSERT_EQ(help.ExitCode, 0);
+  std::istringstream readme(Readme());
+  std::string line;
+  while (std::getline(readme, line) && line.rfind("    [hwm]", 0) != 0) {
+  }
+  std::set<std::string> sections, keys;
+  const std::regex section(R"(^    \[([a-z]+)[^\]]*\])"), key(R"(^    ([a-z_]+) = )");
+  for (; !line.empty(); std::getline(readme, line)) {
+    std::smatch m;
+    if (std::regex_search(line, m, section)) sections.insert("[" + m[1].str());
+    if (std::regex_search(line, m, key)) keys.insert(m[1].str() + " = ");
+  }
+  EXPECT_EQ(sections.size(), 10u) << "the README's board-file example names every section";
+  for (const std::set<std::string>* names : {&sections, &keys})
+    for (const std::string& name : *names) EXPECT_NE(help.Out.find(name), std::string::npos) << name;
 }
 
 // Every key path of a document: "calls[].trace[].kind" for a key of an
