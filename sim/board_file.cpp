@@ -468,7 +468,10 @@ void ApplyBoardDescription(Board& board, std::string_view text, const std::strin
     if (section == std::end(kSections)) {
       std::string known;
       for (const Section& s : kSections) known += (known.empty() ? "[" : ", [") + std::string(s.Name) + "]";
-      reader.Fail(key.source(), "unknown section [" + std::string(name) + "] (sections: " + known + ")");
+      // A typo such as "mode = 1" above every header is a key, not a section.
+      reader.Fail(key.source(), (node.is_table() ? "unknown section [" + std::string(name) + "]"
+                                                 : "unknown key '" + std::string(name) + "' above every section") +
+                                    " (sections: " + known + ")");
     }
   }
   for (const Section& section : kSections)

@@ -286,6 +286,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         BadBoard{"NotToml", "[cpu]\nsignature = 0x1\nbrand = \"open\n", "board.toml:3:"},
         BadBoard{"UnknownSection", "\n[gpu]\nclock = 1\n", "board.toml:2: unknown section [gpu]"},
+        BadBoard{"KeyAboveEverySection", "mode = \"slow\"\n[ec]\n",
+                 "board.toml:1: unknown key 'mode' above every section (sections: [cpu],"},
         BadBoard{"UnknownKey", "[cpu]\nspeed = 4\n", "board.toml:2: unknown key 'speed' in [cpu]"},
         BadBoard{"MalformedKey", "[cmos]\n0x4G = 1\n", "board.toml:2: index '0x4G' is not a number"},
         BadBoard{"KeyOutOfRange", "[cmos]\n0x100 = 1\n", "board.toml:2: index 0x100 is out of range"},
