@@ -322,7 +322,7 @@ void ReadMemory(const Reader& r, const toml::node& node) {
   for (auto&& [key, value] : TableOf(r, node, "[memory]")) {
     const uint64_t address = NumberKey(r, key, UINT64_MAX, "address");
     const std::vector<MemoryWrite> writes = MemoryWrites(r, value, "[memory] " + Hex(address));
-    if (writes.empty()) continue;
+    if (writes.empty()) r.Fail(key.source(), "[memory] " + Hex(address) + " writes nothing: give it a byte at least");
     if (address + writes.back().Offset + writes.back().Width - 1 < address)
       r.Fail(key.source(), "[memory] " + Hex(address) + " runs past the top of memory");
     try {

@@ -302,6 +302,8 @@ INSTANTIATE_TEST_SUITE_P(
                  "board.toml:2: [memory] 0xFED1599A is neither RAM nor a device's registers"},
         BadBoard{"MemoryBytesPastRam", "[memory]\n0xFFFFE = [1, 2, 3]\n",
                  "board.toml:2: [memory] 0xFFFFE is neither RAM nor a device's registers"},
+        BadBoard{"MemoryNoBytes", "[memory]\n0xE0000 = []\n", "board.toml:2: [memory] 0xE0000 writes nothing"},
+        BadBoard{"MemoryEmptyString", "[memory]\n0xE0000 = \"\"\n", "board.toml:2: [memory] 0xE0000 writes nothing"},
         BadBoard{"NewVariableWithoutGuid", "[variables.Nope]\nsize = 4\n",
                  "board.toml:1: [variables.Nope]: a variable"},
         BadBoard{"BadGuid", "[variables.Setup]\nguid = \"ec87d643-eba4\"\n",
