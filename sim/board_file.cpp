@@ -4,11 +4,13 @@
 #include "sim/board_file.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <optional>
+#include <system_error>
 #include <vector>
 
 #include "sim/acpi.h"
@@ -483,13 +485,14 @@ void ApplyBoardFile(Board& board, const std::string& path) {
   // read: only a regular file (or a link to one) is a board file.
   std::error_code error;
   const std::filesystem::file_status status = std::filesystem::status(path, error);
-  if (!std::filesystem::exists(status)) throw BoardFileError(path + ": cannot read the board file");
+  if (!std::filesystem::exists(status))
+    throw BoardFileError(path + ": cannot read the board file: " + (error ? error.message() : "no such file"));
   if (!std::filesystem::is_regular_file(status))
     throw BoardFileError(path + ": cannot read the board file: " + FileKind(status.type()) + ", not a regular file");
   const uintmax_t size = std::filesystem::file_size(path, error);
   if (!error) CheckSize(size, path);
   std::ifstream file(path, std::ios::binary);
-  if (!file) throw BoardFileError(path + ": cannot read the board file");
+  if (!file) throw BoardFileError(path + ": cannot read the board file: " + std::generic_category().message(errno));
   // One byte past the cap is enough to refuse a file that grew since.
   std::string text(kMaxBoardFileSize + 1, '\0');
   file.read(text.data(), static_cast<std::streamsize>(text.size()));

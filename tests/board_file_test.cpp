@@ -435,7 +435,7 @@ TEST(BoardFileOnDisk, OnlyARegularFileOfAtMost1MiBIsRead) {
   fs::create_symlink(dir / "board.toml", dir / "link.toml");
   ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0600), 0);
   const std::pair<fs::path, std::string> kRefused[] = {
-      {dir / "missing.toml", ": cannot read the board file"},
+      {dir / "missing.toml", ": cannot read the board file: No such file or directory"},
       {dir, ": cannot read the board file: a directory, not a regular file"},
       {dir / "fifo", ": cannot read the board file: a FIFO, not a regular file"},
       {dir / "large.toml", ": 1200007 bytes is too large for a board file (at most 1048576)"},
