@@ -63,6 +63,9 @@ void CheckKeyDepth(std::string_view text, const std::string& source) {
 // a point it marks unreachable (undefined behaviour) on some other code points
 // where it looks for whitespace, so no byte above 0x7F reaches it.
 void CheckAscii(std::string_view text, const std::string& source) {
+  // Editors that save UTF-8 "with signature" put these three bytes first.
+  if (text.substr(0, 3) == "\xEF\xBB\xBF")
+    FailAtLine(source, 1, "the file starts with a UTF-8 byte-order mark (board files are plain ASCII text)");
   size_t line = 1;
   for (const char c : text) {
     if (c == '\n') ++line;

@@ -360,7 +360,9 @@ INSTANTIATE_TEST_SUITE_P(
         BadBoard{"SuperIoDevice", "[superio.ldn.0x100]\n0x30 = 1\n", "logical device 0x100 is out of range"},
         // toml++ 3.3.0 meets undefined behaviour on this one (U+02B8 after a number).
         BadBoard{"NotAscii", "[cmos]\n0x48 = 1\xCA\xB8\n",
-                 "board.toml:2: byte 0xCA is not ASCII (board files are plain ASCII text)"}),
+                 "board.toml:2: byte 0xCA is not ASCII (board files are plain ASCII text)"},
+        BadBoard{"ByteOrderMark", "\xEF\xBB\xBF[cmos]\n0x48 = 1\n",
+                 "board.toml:1: the file starts with a UTF-8 byte-order mark"}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 // A key that would set up a device the same file declares absent reaches
