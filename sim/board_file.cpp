@@ -121,7 +121,7 @@ void ReadEcPage(const Reader& r, EmbeddedController& ec, uint8_t page, const tom
 // Page 0's 0x44-0x5A of each fan code, whichever fan 0x43 selects.
 void ReadEcFans(const Reader& r, EmbeddedController& ec, const toml::node& node, bool absent) {
   for (auto&& [code, registers] : TableOf(r, node, "[ec.fan]")) {
-    const auto fan = static_cast<uint8_t>(NumberKey(r, code, 0xFF, "fan code"));
+    const auto fan = static_cast<uint8_t>(NumberKey(r, code, 0xFF, "[ec.fan] fan code"));
     const std::string section = "[ec.fan." + std::string(code.str()) + "]";
     const auto fanByte = [&](const toml::key& key, uint64_t address) {
       if (absent) ReachesNoDevice(r, key, section + " " + Hex(address), kNoController);
@@ -258,7 +258,7 @@ void ReadCmos(const Reader& r, const toml::node& node) {
 void ReadSuperIoBanks(const Reader& r, const toml::node& node) {
   auto& monitor = DeviceFor<SioHardwareMonitor>(r, node, "superio.hwm", "Super I/O hardware-monitor banks");
   for (auto&& [bank, registers] : TableOf(r, node, "[superio.hwm]")) {
-    const auto number = static_cast<uint8_t>(NumberKey(r, bank, 0x0F, "bank"));
+    const auto number = static_cast<uint8_t>(NumberKey(r, bank, 0x0F, "[superio.hwm] bank"));
     const std::string section = "[superio.hwm." + std::string(bank.str()) + "]";
     for (const auto& [reg, byte] : ByteTable(r, registers, section, "register", 0xFF))
       monitor.SetRegister(number, static_cast<uint8_t>(reg), byte);
@@ -273,7 +273,7 @@ void ReadSuperIo(const Reader& r, const toml::node& node) {
   for (auto&& [key, value] : TableOf(r, node, "[superio]")) {
     if (key == "ldn") {
       for (auto&& [ldn, registers] : TableOf(r, value, "[superio.ldn]")) {
-        const auto device = static_cast<uint8_t>(NumberKey(r, ldn, 0xFF, "logical device"));
+        const auto device = static_cast<uint8_t>(NumberKey(r, ldn, 0xFF, "[superio.ldn] logical device"));
         const std::string section = "[superio.ldn." + std::string(ldn.str()) + "]";
         const auto deviceRegister = [&](const toml::key& regKey, uint64_t reg) {
           if (reg < SuperIo::kFirstDeviceRegister)
@@ -286,7 +286,7 @@ void ReadSuperIo(const Reader& r, const toml::node& node) {
     } else if (key == "hwm") {
       ReadSuperIoBanks(r, value);
     } else {
-      const uint64_t reg = NumberKey(r, key, 0xFF, "configuration register");
+      const uint64_t reg = NumberKey(r, key, 0xFF, "[superio] configuration register");
       if (reg >= SuperIo::kFirstDeviceRegister)
         r.Fail(key.source(), "[superio] " + Hex(reg) +
                                  " is a logical device's register (0x30 and up): write it under [superio.ldn.N]");
@@ -322,7 +322,7 @@ std::vector<MemoryWrite> MemoryWrites(const Reader& r, const toml::node& value, 
 
 void ReadMemory(const Reader& r, const toml::node& node) {
   for (auto&& [key, value] : TableOf(r, node, "[memory]")) {
-    const uint64_t address = NumberKey(r, key, UINT64_MAX, "address");
+    const uint64_t address = NumberKey(r, key, UINT64_MAX, "[memory] address");
     const std::vector<MemoryWrite> writes = MemoryWrites(r, value, "[memory] " + Hex(address));
     if (writes.empty()) r.Fail(key.source(), "[memory] " + Hex(address) + " writes nothing: give it a byte at least");
     if (address + writes.back().Offset + writes.back().Width - 1 < address)

@@ -141,7 +141,7 @@ std::map<uint64_t, uint64_t> NumberTable(const Reader& r, const toml::node& node
                                          uint64_t maxValue, const KeyCheck& check) {
   std::map<uint64_t, uint64_t> numbers;
   for (auto&& [key, value] : TableOf(r, node, section)) {
-    const uint64_t at = NumberKey(r, key, maxKey, keyName);
+    const uint64_t at = NumberKey(r, key, maxKey, section + " " + std::string(keyName));
     if (check) check(key, at);
     numbers[at] = NumberValue(r, value, maxValue, label + " " + Hex(at));
   }
