@@ -4,11 +4,13 @@
 #include "sim/board_file.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <optional>
+#include <system_error>
 #include <vector>
 
 #include "sim/acpi.h"
@@ -119,7 +121,7 @@ void ReadEcPage(const Reader& r, EmbeddedController& ec, uint8_t page, const tom
 // Page 0's 0x44-0x5A of each fan code, whichever fan 0x43 selects.
 void ReadEcFans(const Reader& r, EmbeddedController& ec, const toml::node& node, bool absent) {
   for (auto&& [code, registers] : TableOf(r, node, "[ec.fan]")) {
-    const auto fan = static_cast<uint8_t>(NumberKey(r, code, 0xFF, "fan code"));
+    const auto fan = static_cast<uint8_t>(NumberKey(r, code, 0xFF, "[ec.fan] fan code"));
     const std::string section = "[ec.fan." + std::string(code.str()) + "]";
     const auto fanByte = [&](const toml::key& key, uint64_t address) {
       if (absent) ReachesNoDevice(r, key, section + " " + Hex(address), kNoController);
@@ -256,7 +258,7 @@ void ReadCmos(const Reader& r, const toml::node& node) {
 void ReadSuperIoBanks(const Reader& r, const toml::node& node) {
   auto& monitor = DeviceFor<SioHardwareMonitor>(r, node, "superio.hwm", "Super I/O hardware-monitor banks");
   for (auto&& [bank, registers] : TableOf(r, node, "[superio.hwm]")) {
-    const auto number = static_cast<uint8_t>(NumberKey(r, bank, 0x0F, "bank"));
+    const auto number = static_cast<uint8_t>(NumberKey(r, bank, 0x0F, "[superio.hwm] bank"));
     const std::string section = "[superio.hwm." + std::string(bank.str()) + "]";
     for (const auto& [reg, byte] : ByteTable(r, registers, section, "register", 0xFF))
       monitor.SetRegister(number, static_cast<uint8_t>(reg), byte);
@@ -271,7 +273,7 @@ void ReadSuperIo(const Reader& r, const toml::node& node) {
   for (auto&& [key, value] : TableOf(r, node, "[superio]")) {
     if (key == "ldn") {
       for (auto&& [ldn, registers] : TableOf(r, value, "[superio.ldn]")) {
-        const auto device = static_cast<uint8_t>(NumberKey(r, ldn, 0xFF, "logical device"));
+        const auto device = static_cast<uint8_t>(NumberKey(r, ldn, 0xFF, "[superio.ldn] logical device"));
         const std::string section = "[superio.ldn." + std::string(ldn.str()) + "]";
         const auto deviceRegister = [&](const toml::key& regKey, uint64_t reg) {
           if (reg < SuperIo::kFirstDeviceRegister)
@@ -284,7 +286,7 @@ void ReadSuperIo(const Reader& r, const toml::node& node) {
     } else if (key == "hwm") {
       ReadSuperIoBanks(r, value);
     } else {
-      const uint64_t reg = NumberKey(r, key, 0xFF, "configuration register");
+      const uint64_t reg = NumberKey(r, key, 0xFF, "[superio] configuration register");
       if (reg >= SuperIo::kFirstDeviceRegister)
         r.Fail(key.source(), "[superio] " + Hex(reg) +
                                  " is a logical device's register (0x30 and up): write it under [superio.ldn.N]");
@@ -320,9 +322,9 @@ std::vector<MemoryWrite> MemoryWrites(const Reader& r, const toml::node& value, 
 
 void ReadMemory(const Reader& r, const toml::node& node) {
   for (auto&& [key, value] : TableOf(r, node, "[memory]")) {
-    const uint64_t address = NumberKey(r, key, UINT64_MAX, "address");
+    const uint64_t address = NumberKey(r, key, UINT64_MAX, "[memory] address");
     const std::vector<MemoryWrite> writes = MemoryWrites(r, value, "[memory] " + Hex(address));
-    if (writes.empty()) continue;
+    if (writes.empty()) r.Fail(key.source(), "[memory] " + Hex(address) + " writes nothing: give it a byte at least");
     if (address + writes.back().Offset + writes.back().Width - 1 < address)
       r.Fail(key.source(), "[memory] " + Hex(address) + " runs past the top of memory");
     try {
@@ -468,7 +470,10 @@ void ApplyBoardDescription(Board& board, std::string_view text, const std::strin
     if (section == std::end(kSections)) {
       std::string known;
       for (const Section& s : kSections) known += (known.empty() ? "[" : ", [") + std::string(s.Name) + "]";
-      reader.Fail(key.source(), "unknown section [" + std::string(name) + "] (sections: " + known + ")");
+      // A typo such as "mode = 1" above every header is a key, not a section.
+      reader.Fail(key.source(), (node.is_table() ? "unknown section [" + std::string(name) + "]"
+                                                 : "unknown key '" + std::string(name) + "' above every section") +
+                                    " (sections: " + known + ")");
     }
   }
   for (const Section& section : kSections)
@@ -480,13 +485,14 @@ void ApplyBoardFile(Board& board, const std::string& path) {
   // read: only a regular file (or a link to one) is a board file.
   std::error_code error;
   const std::filesystem::file_status status = std::filesystem::status(path, error);
-  if (!std::filesystem::exists(status)) throw BoardFileError(path + ": cannot read the board file");
+  if (!std::filesystem::exists(status))
+    throw BoardFileError(path + ": cannot read the board file: " + (error ? error.message() : "no such file"));
   if (!std::filesystem::is_regular_file(status))
     throw BoardFileError(path + ": cannot read the board file: " + FileKind(status.type()) + ", not a regular file");
   const uintmax_t size = std::filesystem::file_size(path, error);
   if (!error) CheckSize(size, path);
   std::ifstream file(path, std::ios::binary);
-  if (!file) throw BoardFileError(path + ": cannot read the board file");
+  if (!file) throw BoardFileError(path + ": cannot read the board file: " + std::generic_category().message(errno));
   // One byte past the cap is enough to refuse a file that grew since.
   std::string text(kMaxBoardFileSize + 1, '\0');
   file.read(text.data(), static_cast<std::streamsize>(text.size()));

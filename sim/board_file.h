@@ -61,7 +61,8 @@
 //                    word, which would set up a device that is not there)
 //   [memory]         physical address = a byte or wider integer (stored
 //                    little-endian in the fewest of 1, 2, 4 or 8 bytes that
-//                    hold it), an array of bytes, or a string of ASCII bytes;
+//                    hold it), an array of bytes, or a string of ASCII bytes
+//                    (an empty one, which writes nothing, is refused);
 //                    the address must be RAM or an MMIO device's registers,
 //                    which take an integer as one write of that width and
 //                    bytes one by one (set-up, not traced as the driver's).

@@ -63,6 +63,9 @@ void CheckKeyDepth(std::string_view text, const std::string& source) {
 // a point it marks unreachable (undefined behaviour) on some other code points
 // where it looks for whitespace, so no byte above 0x7F reaches it.
 void CheckAscii(std::string_view text, const std::string& source) {
+  // Editors that save UTF-8 "with signature" put these three bytes first.
+  if (text.substr(0, 3) == "\xEF\xBB\xBF")
+    FailAtLine(source, 1, "the file starts with a UTF-8 byte-order mark (board files are plain ASCII text)");
   size_t line = 1;
   for (const char c : text) {
     if (c == '\n') ++line;
@@ -138,7 +141,7 @@ std::map<uint64_t, uint64_t> NumberTable(const Reader& r, const toml::node& node
                                          uint64_t maxValue, const KeyCheck& check) {
   std::map<uint64_t, uint64_t> numbers;
   for (auto&& [key, value] : TableOf(r, node, section)) {
-    const uint64_t at = NumberKey(r, key, maxKey, keyName);
+    const uint64_t at = NumberKey(r, key, maxKey, section + " " + std::string(keyName));
     if (check) check(key, at);
     numbers[at] = NumberValue(r, value, maxValue, label + " " + Hex(at));
   }

@@ -286,9 +286,11 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         BadBoard{"NotToml", "[cpu]\nsignature = 0x1\nbrand = \"open\n", "board.toml:3:"},
         BadBoard{"UnknownSection", "\n[gpu]\nclock = 1\n", "board.toml:2: unknown section [gpu]"},
+        BadBoard{"KeyAboveEverySection", "mode = \"slow\"\n[ec]\n",
+                 "board.toml:1: unknown key 'mode' above every section (sections: [cpu],"},
         BadBoard{"UnknownKey", "[cpu]\nspeed = 4\n", "board.toml:2: unknown key 'speed' in [cpu]"},
-        BadBoard{"MalformedKey", "[cmos]\n0x4G = 1\n", "board.toml:2: index '0x4G' is not a number"},
-        BadBoard{"KeyOutOfRange", "[cmos]\n0x100 = 1\n", "board.toml:2: index 0x100 is out of range"},
+        BadBoard{"MalformedKey", "[cmos]\n0x4G = 1\n", "board.toml:2: [cmos] index '0x4G' is not a number"},
+        BadBoard{"KeyOutOfRange", "[cmos]\n0x100 = 1\n", "board.toml:2: [cmos] index 0x100 is out of range"},
         BadBoard{"ByteOutOfRange", "[cmos]\n0x48 = 0x100\n", "board.toml:2: [cmos] 0x48 = 0x100 is out of range"},
         BadBoard{"NegativeValue", "[cpu]\nsignature = -1\n", "board.toml:2: [cpu] signature = -1 is negative"},
         BadBoard{"NotANumber", "[cpu.msr]\n0xCE = true\n", "board.toml:2: [cpu.msr] 0xCE must be a number"},
@@ -300,6 +302,8 @@ INSTANTIATE_TEST_SUITE_P(
                  "board.toml:2: [memory] 0xFED1599A is neither RAM nor a device's registers"},
         BadBoard{"MemoryBytesPastRam", "[memory]\n0xFFFFE = [1, 2, 3]\n",
                  "board.toml:2: [memory] 0xFFFFE is neither RAM nor a device's registers"},
+        BadBoard{"MemoryNoBytes", "[memory]\n0xE0000 = []\n", "board.toml:2: [memory] 0xE0000 writes nothing"},
+        BadBoard{"MemoryEmptyString", "[memory]\n0xE0000 = \"\"\n", "board.toml:2: [memory] 0xE0000 writes nothing"},
         BadBoard{"NewVariableWithoutGuid", "[variables.Nope]\nsize = 4\n",
                  "board.toml:1: [variables.Nope]: a variable"},
         BadBoard{"BadGuid", "[variables.Setup]\nguid = \"ec87d643-eba4\"\n",
@@ -323,7 +327,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "board.toml:2: [ec.page0] 0x57 is a fan's register (0x44-0x5A, one bank per fan code)"},
         BadBoard{"EcFanUnbankedRegister", "[ec.fan.0x0A]\n0x43 = 1\n",
                  "board.toml:2: [ec.fan.0x0A] 0x43 is not a fan's register"},
-        BadBoard{"EcFanCode", "[ec.fan.0x100]\n0x57 = 1\n", "fan code 0x100 is out of range"},
+        BadBoard{"EcFanCode", "[ec.fan.0x100]\n0x57 = 1\n", "board.toml:1: [ec.fan] fan code 0x100 is out of range"},
         BadBoard{"MailboxMsr", "[cpu.msr]\n0x150 = 1\n",
                  "board.toml:2: [cpu.msr] 0x150 is the overclocking mailbox, which answers for itself"},
         BadBoard{"MailboxUnknownKey", "[cpu.mailbox]\nfast = true\n", "board.toml:2: unknown key 'fast' in [cpu.mailbox]"},
@@ -345,18 +349,22 @@ INSTANTIATE_TEST_SUITE_P(
         BadBoard{"UsbSlowWithoutLatency", "[usb]\nmode = \"slow\"\n", "board.toml:2: [usb] mode = \"slow\" needs latency"},
         BadBoard{"UsbMode", "[usb]\nmode = \"busy\"\n", "board.toml:2: [usb] mode must be \"normal\""},
         BadBoard{"EcUnknownPage", "[ec.page3]\n0x3D = 1\n", "board.toml:1: unknown key 'page3' in [ec]"},
-        BadBoard{"SuperIoBank", "[superio.hwm.0x10]\n0 = 1\n", "bank 0x10 is out of range"},
-        BadBoard{"SuperIoBankRegister", "\n[superio.hwm.1]\n0x100 = 1\n", "board.toml:3: register 0x100 is out of range"},
+        BadBoard{"SuperIoBank", "[superio.hwm.0x10]\n0 = 1\n", "board.toml:1: [superio.hwm] bank 0x10 is out of range"},
+        BadBoard{"SuperIoBankRegister", "\n[superio.hwm.1]\n0x100 = 1\n",
+                 "board.toml:3: [superio.hwm.1] register 0x100 is out of range"},
         BadBoard{"SuperIoBankByte", "[superio.hwm.2]\n0x20 = 0x1FF\n",
                  "board.toml:2: [superio.hwm.2] 0x20 = 0x1FF is out of range"},
         BadBoard{"SuperIoDeviceRegisterAsChipRegister", "[superio]\n0x30 = 1\n",
                  "board.toml:2: [superio] 0x30 is a logical device's register"},
         BadBoard{"SuperIoChipRegisterInADevice", "[superio.ldn.7]\n0x30 = 1\n0x28 = 0xE5\n",
                  "board.toml:3: [superio.ldn.7] 0x28 is one of the chip's own registers"},
-        BadBoard{"SuperIoDevice", "[superio.ldn.0x100]\n0x30 = 1\n", "logical device 0x100 is out of range"},
+        BadBoard{"SuperIoDevice", "[superio.ldn.0x100]\n0x30 = 1\n",
+                 "board.toml:1: [superio.ldn] logical device 0x100 is out of range"},
         // toml++ 3.3.0 meets undefined behaviour on this one (U+02B8 after a number).
         BadBoard{"NotAscii", "[cmos]\n0x48 = 1\xCA\xB8\n",
-                 "board.toml:2: byte 0xCA is not ASCII (board files are plain ASCII text)"}),
+                 "board.toml:2: byte 0xCA is not ASCII (board files are plain ASCII text)"},
+        BadBoard{"ByteOrderMark", "\xEF\xBB\xBF[cmos]\n0x48 = 1\n",
+                 "board.toml:1: the file starts with a UTF-8 byte-order mark"}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 // A key that would set up a device the same file declares absent reaches
@@ -407,9 +415,9 @@ INSTANTIATE_TEST_SUITE_P(
         BadBoard{"HpetAbsentWithAnotherKey", "[hpet]\nabsent = true\n\nperiod = 1\n",
                  "board.toml:4: [hpet] absent = true takes no other keys"},
         BadBoard{"InlineMailboxParameter", "[cpu]\nsignature = 1\n\nmailbox = { values = { 0x1G = 1 } }\n",
-                 "board.toml:4: parameter '0x1G' is not a number"},
+                 "board.toml:4: [cpu.mailbox] values parameter '0x1G' is not a number"},
         BadBoard{"InlineVariable", "[variables]\nCpuSetup = { size = 2 }\nSetup = { bytes = { x = 1 } }\n",
-                 "board.toml:3: offset 'x' is not a number"}),
+                 "board.toml:3: [variables.Setup] bytes offset 'x' is not a number"}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 // An ASCII escape is text like any other.
@@ -431,7 +439,7 @@ TEST(BoardFileOnDisk, OnlyARegularFileOfAtMost1MiBIsRead) {
   fs::create_symlink(dir / "board.toml", dir / "link.toml");
   ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0600), 0);
   const std::pair<fs::path, std::string> kRefused[] = {
-      {dir / "missing.toml", ": cannot read the board file"},
+      {dir / "missing.toml", ": cannot read the board file: No such file or directory"},
       {dir, ": cannot read the board file: a directory, not a regular file"},
       {dir / "fifo", ": cannot read the board file: a FIFO, not a regular file"},
       {dir / "large.toml", ": 1200007 bytes is too large for a board file (at most 1048576)"},

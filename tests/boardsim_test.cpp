@@ -577,7 +577,7 @@ TEST_F(BoardsimTool, TraceNamesTheMonitorBankOfEachAccess) {
 TEST_F(BoardsimTool, SurveyJsonCarriesTheCatalogueWithDescriptorsAndGetAnswers) {
   const json doc = RunJson({});
   const json& catalogue = doc["catalogue"];
-  ASSERT_EQ(catalogue.size(), 176u);
+  ASSERT_EQ(catalogue.size(), size_t{ItemSlotCount});
   size_t items = 0;
   for (const json& call : doc["calls"]) {
     const std::string text = call["call"];
