@@ -5,10 +5,14 @@
 // stuck busy). A Get built on an answer that never came fails with Value 0;
 // a Set whose hardware did not take or confirm it fails; no controller byte
 // is written back after its read timed out; the controller is left on page
-// 0; and a failing device changes nothing that the operations on the other
-// devices answer.
+// 0; the call's writes to every other device and to the variables are the
+// healthy board's, and so are its controller writes where the controller
+// still takes every byte, the write-backs apart; and a failing device
+// changes nothing that the operations on the other devices answer.
 #include <gtest/gtest.h>
 
+#include <map>
+#include <set>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -38,15 +42,19 @@ struct Fault {
   // never come: an operation that only writes gets through.
   bool TakesBytes;
   void (*Break)(sim::Board& board);
+  // Every write reaches the controller's RAM, also after a read that timed
+  // out (an early result leaves the controller busy past the next write).
+  bool WritesLand = false;
 };
 
 using EcMode = sim::EmbeddedController::Mode;
 using UsbMode = sim::UsbController::Mode;
+using EcTransaction = sim::EmbeddedController::Transaction;
 
 void SetEc(sim::Board& board, EcMode mode, uint32_t polls = 0) { board.Device<sim::EmbeddedController>().SetMode(mode, polls); }
 
 constexpr Fault kFaults[] = {
-    {"EcNeverReady", Device::Ec, true, [](sim::Board& b) { SetEc(b, EcMode::NeverReady); }},
+    {"EcNeverReady", Device::Ec, true, [](sim::Board& b) { SetEc(b, EcMode::NeverReady); }, true},
     {"EcStuck", Device::Ec, false, [](sim::Board& b) { SetEc(b, EcMode::StuckBusy); }},
     {"EcAbsent", Device::Ec, false, [](sim::Board& b) { SetEc(b, EcMode::Absent); }},
     // Busy for longer than a whole operation's poll budget after each result.
@@ -63,6 +71,9 @@ constexpr Fault kFaults[] = {
 // low-speed switch then reads from the controller.
 const std::vector<uint32_t> kPchOnChassisFan1 = {0x04070070, SourcePch, SourceListEnd};
 
+// Threshold 60 C, above the default board's chipset reading (50 C): the
+// cool branch both where the reading came and where it did not (counted as
+// 0), so the pads and the monitor see the same writes.
 LowSpeedRecord AutomaticRecord() {
   LowSpeedRecord record = {};
   record.Mode = LowSpeedAutomatic;
@@ -124,8 +135,44 @@ struct Outcome {
   uint32_t Status;
   uint32_t Value;
   std::vector<uint8_t> Rewritten;
+  std::set<uint8_t> TimedOutReads;
   uint8_t EcPage;  // selected when the call returned
+  std::vector<sim::Access> Writes;  // port, MSR and memory writes, in order
+  std::vector<EcTransaction> EcWrites;  // the controller's log of them
+  std::map<std::u16string, std::vector<uint8_t>> Variables;
 };
+
+// Beyond bus 0 of the configuration window lies only the USB controller.
+constexpr uint64_t kUsbConfigFirst = sim::PciExpressWindow::kDefaultBase + (1u << 20);
+constexpr uint64_t kUsbConfigEnd = sim::PciExpressWindow::kDefaultBase + sim::PciExpressWindow::kSize;
+
+// Whether a write goes to `device`.
+bool Reaches(const sim::Access& write, Device device) {
+  const uint64_t at = write.Address;
+  switch (device) {
+    case Device::Ec:
+      return write.Kind == sim::AccessKind::PortWrite && (at == EcDataPort || at == EcCommandPort);
+    case Device::Mailbox:
+      return write.Kind == sim::AccessKind::MsrWrite && at == OverclockingMailbox;
+    case Device::Usb:
+      return write.Kind == sim::AccessKind::MemWrite && at >= kUsbConfigFirst && at < kUsbConfigEnd;
+  }
+  return false;
+}
+
+std::vector<sim::Access> WritesElsewhere(const Outcome& o, Device broken) {
+  std::vector<sim::Access> writes;
+  for (const sim::Access& a : o.Writes)
+    if (!Reaches(a, broken)) writes.push_back(a);
+  return writes;
+}
+
+std::vector<EcTransaction> EcWritesBesides(const Outcome& o, const std::set<uint8_t>& timedOut) {
+  std::vector<EcTransaction> writes;
+  for (const EcTransaction& w : o.EcWrites)
+    if (!timedOut.count(w.Address)) writes.push_back(w);
+  return writes;
+}
 
 // The call on a freshly loaded driver, with `fault` (none: a healthy board)
 // applied after start-up and after the call's preparation.
@@ -159,13 +206,23 @@ Outcome RunCall(const Call& call, const Fault* fault) {
     request.Block = block.data();
     request.BlockSize = static_cast<uint32_t>(4 * block.size());
   }
+  auto& ec = board.Device<sim::EmbeddedController>();
   board.Trace().Clear();
+  ec.ClearLog();
   if (call.IsGet)
     item->Get(request);
   else
     item->Set(request);
-  return {request.Status, request.Value, test::FindEcTimeOuts(board.Trace().Entries()).Rewritten,
-          board.Device<sim::EmbeddedController>().Page()};
+  const test::EcTimeOuts timeOuts = test::FindEcTimeOuts(board.Trace().Entries());
+  Outcome o = {request.Status, request.Value, timeOuts.Rewritten, timeOuts.TimedOutReads, ec.Page(), {}, {}, {}};
+  for (const sim::Access& a : board.Trace().Entries())
+    if (a.Kind == sim::AccessKind::PortWrite || a.Kind == sim::AccessKind::MsrWrite ||
+        a.Kind == sim::AccessKind::MemWrite)
+      o.Writes.push_back(a);
+  for (const auto& t : ec.Log())
+    if (t.Command == EcCommandWrite) o.EcWrites.push_back(t);
+  for (const auto& [key, variable] : board.Variables().All()) o.Variables[key.Name] = variable.Data;
+  return o;
 }
 
 class HardwareFailure : public ::testing::TestWithParam<std::tuple<Call, Fault>> {};
@@ -178,6 +235,13 @@ TEST_P(HardwareFailure, IsReportedAndNeverWrittenBack) {
   EXPECT_TRUE(broken.Rewritten.empty()) << "EC 0x" << std::hex << int{broken.Rewritten.front()}
                                         << " written back after its read timed out";
   EXPECT_EQ(broken.EcPage, 0) << "page 0 selected again";
+  EXPECT_EQ(WritesElsewhere(broken, fault.Broken), WritesElsewhere(healthy, fault.Broken))
+      << "the writes to the devices that answer";
+  EXPECT_EQ(broken.Variables, healthy.Variables) << "the store steps";
+  if (fault.WritesLand) {
+    EXPECT_EQ(EcWritesBesides(broken, broken.TimedOutReads), EcWritesBesides(healthy, broken.TimedOutReads))
+        << "the controller writes whose data came from no read that timed out";
+  }
   if (call.Reaches != fault.Broken) {
     EXPECT_EQ(broken.Status, healthy.Status);
     EXPECT_EQ(broken.Value, healthy.Value);
